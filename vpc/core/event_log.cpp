@@ -1,0 +1,50 @@
+#include "vpc/core/event_log.h"
+
+namespace vpc {
+
+namespace {
+std::string stamp(ns_t t) {
+  char buf[48];
+  const long long us = static_cast<long long>(t / 1000);
+  std::snprintf(buf, sizeof buf, "%lld.%03lld", us / 1000, us % 1000);
+  return buf;
+}
+}  // namespace
+
+void EventLog::add(ns_t t, std::string_view name, std::initializer_list<std::string> fields) {
+  if (!enabled_) return;
+  std::string line = stamp(t);
+  line += '\t';
+  line += name;
+  for (const std::string& f : fields) {
+    line += '\t';
+    line += f;
+  }
+  lines_.push_back(std::move(line));
+}
+
+void EventLog::add(ns_t t, std::string_view name, const std::vector<std::string>& fields) {
+  if (!enabled_) return;
+  std::string line = stamp(t);
+  line += '\t';
+  line += name;
+  for (const std::string& f : fields) {
+    line += '\t';
+    line += f;
+  }
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> EventLog::take() {
+  std::vector<std::string> out;
+  out.swap(lines_);
+  return out;
+}
+
+std::string EventLog::hex(unsigned v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%X", v);
+  return buf;
+}
+
+}  // namespace vpc

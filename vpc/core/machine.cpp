@@ -1,0 +1,159 @@
+#include "vpc/core/machine.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace vpc {
+
+namespace {
+Machine* g_current = nullptr;
+constexpr int kMaxNesting = 64;
+
+// The BIOS's own interrupt handlers, the vectors' contents at power-on.
+void bios_timer(void* ctx) {
+  Machine& m = *static_cast<Machine*>(ctx);
+  m.mem.write32(Memory::kTickCount, m.mem.read32(Memory::kTickCount) + 1);
+  m.out8(0x20, 0x20);
+}
+void bios_rtc(void* ctx) {
+  Machine& m = *static_cast<Machine*>(ctx);
+  m.out8(0x70, 0x0C);
+  (void)m.in8(0x71);
+  m.out8(0xA0, 0x20);
+  m.out8(0x20, 0x20);
+}
+void bios_master_irq(void* ctx) { static_cast<Machine*>(ctx)->out8(0x20, 0x20); }
+void bios_slave_irq(void* ctx) {
+  Machine& m = *static_cast<Machine*>(ctx);
+  m.out8(0xA0, 0x20);
+  m.out8(0x20, 0x20);
+}
+void bios_iret(void*) {}
+}  // namespace
+
+void fault(const std::string& message) { throw Fault{message}; }
+
+Machine::Machine(const MachineConfig& cfg) : cfg_(cfg), costs(cfg.costs), mem(cfg.memory) {
+  console_ = [](int handle, std::string_view text) {
+    std::FILE* f = handle == 2 ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+  };
+  g_current = this;
+  pic.attach(ports);
+  install_bios_vectors();
+  pit.attach(*this);
+  rtc.attach(*this);
+  dma.attach(*this);
+  vga.attach(*this);
+  bios.attach(*this);
+  dos.attach(*this);
+  dpmi.attach(*this);
+}
+
+Machine::~Machine() {
+  extra_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+Machine& Machine::current() {
+  if (!g_current) fault("no machine is running");
+  return *g_current;
+}
+bool Machine::has_current() { return g_current != nullptr; }
+
+void Machine::install_bios_vectors() {
+  const FarPtr iret = cpu.handler(&bios_iret, this);
+  for (int n = 0; n < 256; ++n) cpu.set_vector(static_cast<std::uint8_t>(n), iret);
+  for (int irq = 1; irq < 8; ++irq)
+    cpu.set_vector(static_cast<std::uint8_t>(0x08 + irq), cpu.handler(&bios_master_irq, this));
+  for (int irq = 1; irq < 8; ++irq)
+    cpu.set_vector(static_cast<std::uint8_t>(0x70 + irq), cpu.handler(&bios_slave_irq, this));
+  cpu.set_vector(0x08, cpu.handler(&bios_timer, this));
+  cpu.set_vector(0x70, cpu.handler(&bios_rtc, this));
+}
+
+void Machine::spend(ns_t cost) {
+  const ns_t target = sched.now() + (cost > 0 ? cost : 0);
+  while (sched.fire_next(target)) deliver_interrupts();
+  sched.set_now(target);
+  deliver_interrupts();
+}
+
+void Machine::idle() {
+  const ns_t next = sched.next_deadline();
+  if (next == std::numeric_limits<ns_t>::max())
+    fault("the program waits for an interrupt, but nothing is left that could raise one");
+  spend(next - sched.now());
+}
+
+void Machine::deliver_interrupts() {
+  while (cpu.interrupts_enabled() && pic.deliverable()) {
+    const int vec = pic.acknowledge();
+    if (vec < 0) break;
+    dispatch(static_cast<std::uint8_t>(vec));
+  }
+}
+
+void Machine::sti() {
+  cpu.set_interrupts(true);
+  deliver_interrupts();
+}
+
+void Machine::dispatch(std::uint8_t n) {
+  if (dispatch_depth_ >= kMaxNesting) fault("interrupt handlers nested too deeply");
+  const bool saved = cpu.interrupts_enabled();
+  cpu.set_interrupts(false);
+  ++dispatch_depth_;
+  struct Restore {
+    Machine& m;
+    bool flag;
+    ~Restore() {
+      --m.dispatch_depth_;
+      m.cpu.set_interrupts(flag);
+    }
+  } restore{*this, saved};
+  cpu.call(cpu.vector(n));
+}
+
+std::uint8_t Machine::in8(std::uint16_t port) {
+  const std::uint8_t v = ports.read8(port);
+  spend(costs.port_io);
+  return v;
+}
+std::uint16_t Machine::in16(std::uint16_t port) {
+  const std::uint16_t v = ports.read16(port);
+  spend(costs.port_io);
+  return v;
+}
+void Machine::out8(std::uint16_t port, std::uint8_t v) {
+  ports.write8(port, v);
+  spend(costs.port_io);
+}
+void Machine::out16(std::uint16_t port, std::uint16_t v) {
+  ports.write16(port, v);
+  spend(costs.port_io);
+}
+
+void Machine::int86(std::uint8_t n, Regs& r) {
+  // A BIOS mode set charges the video memory it clears itself; everything else is one call.
+  const bool mode_set = n == 0x10 && r.ah() == 0x00;
+  switch (n) {
+    case 0x10: bios.int10(r); break;
+    case 0x16: bios.int16(r); break;
+    case 0x21: dos.int21(r); break;
+    case 0x31: dpmi.int31(r); break;
+    default: {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "INT %02Xh is not provided by this machine", n);
+      fault(buf);
+    }
+  }
+  if (!mode_set) spend(costs.service_call);
+}
+
+void Machine::console(int handle, std::string_view text) {
+  if (console_) console_(handle, text);
+}
+
+}  // namespace vpc

@@ -1,0 +1,141 @@
+// The virtual PC: clock and scheduler, port bus, memory, processor state, the chips, the VGA,
+// the BIOS/DOS/DPMI services and the audio bus, on one thread in virtual time.
+//
+// Time moves only inside platform calls: each charges its cost (Costs), fires the events that
+// fall due on the way and delivers interrupts synchronously, on the caller's stack, whenever
+// the interrupt flag allows.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vpc/core/audio_bus.h"
+#include "vpc/core/clock.h"
+#include "vpc/core/costs.h"
+#include "vpc/core/cpu.h"
+#include "vpc/core/event_log.h"
+#include "vpc/core/fault.h"
+#include "vpc/core/memory.h"
+#include "vpc/core/ports.h"
+#include "vpc/core/regs.h"
+#include "vpc/core/scheduler.h"
+#include "vpc/devices/device.h"
+#include "vpc/devices/dma.h"
+#include "vpc/devices/keyboard.h"
+#include "vpc/devices/pic.h"
+#include "vpc/devices/pit.h"
+#include "vpc/devices/rtc.h"
+#include "vpc/devices/vga/vga.h"
+#include "vpc/services/bios.h"
+#include "vpc/services/dos.h"
+#include "vpc/services/dpmi.h"
+
+namespace vpc {
+
+// Everything that makes one machine differ from another.
+struct MachineConfig {
+  MemoryConfig memory;
+  Costs costs;
+  std::string data_dir = ".";  // the one directory DOS file names resolve in
+  // The DOS environment block, in order (NAME, VALUE).
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Device settings by name ("card", "dac.port", "vga.refresh_fails", ...): each device reads
+  // its own keys. Ordered so that nothing depends on hash order.
+  std::map<std::string, std::string> settings;
+
+  std::string setting(const std::string& key, const std::string& fallback = "") const {
+    auto it = settings.find(key);
+    return it == settings.end() ? fallback : it->second;
+  }
+};
+
+// Where the programs' console text goes: handle 1 (stdout) or 2 (stderr).
+using ConsoleSink = std::function<void(int handle, std::string_view text)>;
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& cfg = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine the program's platform calls go to (the newest one constructed).
+  static Machine& current();
+  static bool has_current();
+
+  const MachineConfig& config() const { return cfg_; }
+
+  // --- time ---
+  ns_t now() const { return sched.now(); }
+  // Lets `cost` of virtual time pass: fires the events that fall due on the way, delivering
+  // interrupts at each, then delivers what is pending at the end.
+  void spend(ns_t cost);
+  // Runs the machine up to its next scheduled event (an idle wait for an interrupt).
+  void idle();
+  // Delivers pending interrupts while the interrupt flag is set.
+  void deliver_interrupts();
+
+  // --- processor ---
+  void cli() { cpu.set_interrupts(false); }
+  void sti();
+  // Calls interrupt vector n's handler as the processor does: flag saved and cleared, handler,
+  // flag restored.
+  void dispatch(std::uint8_t n);
+  // An IRQ line's edge (devices call this; delivery happens at the next platform call).
+  void raise_irq(int irq) { pic.raise(irq); }
+
+  // --- ports, charged at Costs::port_io ---
+  std::uint8_t in8(std::uint16_t port);
+  std::uint16_t in16(std::uint16_t port);
+  void out8(std::uint16_t port, std::uint8_t v);
+  void out16(std::uint16_t port, std::uint16_t v);
+
+  // --- software interrupts into the BIOS, DOS and DPMI ---
+  void int86(std::uint8_t n, Regs& r);
+
+  // --- devices added by a machine profile (sound cards) ---
+  template <class T, class... A>
+  T& add_device(A&&... args) {
+    auto d = std::make_unique<T>(std::forward<A>(args)...);
+    T& ref = *d;
+    extra_.push_back(std::move(d));
+    ref.attach(*this);
+    return ref;
+  }
+
+  // --- console ---
+  void console(int handle, std::string_view text);
+  void set_console(ConsoleSink sink) { console_ = std::move(sink); }
+
+  // --- parts; public so that devices and services reach each other directly ---
+  MachineConfig cfg_;
+  Costs costs;
+  Scheduler sched;
+  PortBus ports;
+  Memory mem;
+  Cpu cpu;
+  EventLog log;
+  AudioBus audio;
+  Pic pic;
+  Pit pit;
+  Rtc rtc;
+  Dma dma;
+  Keyboard keyboard;
+  Vga vga;
+  Bios bios;
+  Dos dos;
+  Dpmi dpmi;
+
+ private:
+  void install_bios_vectors();
+  std::vector<std::unique_ptr<Device>> extra_;
+  ConsoleSink console_;
+  int dispatch_depth_ = 0;
+};
+
+}  // namespace vpc

@@ -1,0 +1,50 @@
+// The platform as the programs call it: free functions on the current machine, named after
+// what a DOS program does (inp/outp, cli/sti, int86, far calls through vectors, memory through
+// selectors, the VGA window). Each call is a platform call: it may let virtual time pass and
+// deliver interrupts.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "vpc/core/machine.h"
+
+namespace vpc {
+
+inline Machine& pc() { return Machine::current(); }
+
+inline std::uint8_t inp(std::uint16_t port) { return pc().in8(port); }
+inline std::uint16_t inpw(std::uint16_t port) { return pc().in16(port); }
+inline void outp(std::uint16_t port, std::uint8_t v) { pc().out8(port, v); }
+inline void outpw(std::uint16_t port, std::uint16_t v) { pc().out16(port, v); }
+
+inline void cli() { pc().cli(); }
+inline void sti() { pc().sti(); }
+inline bool interrupts_enabled() { return pc().cpu.interrupts_enabled(); }
+// "Let the machine run until something happens": for waits on memory that a handler writes.
+inline void idle() { pc().idle(); }
+inline ns_t now() { return pc().now(); }
+
+inline void int86(std::uint8_t n, Regs& r) { pc().int86(n, r); }
+
+// Far pointers to the program's interrupt handlers, and far calls through saved vectors.
+inline FarPtr far_of(void (*fn)()) { return pc().cpu.handler(fn); }
+inline void call_far(FarPtr p) { pc().cpu.call(p); }
+
+// Memory: bounds-checked views of emulated RAM.
+inline std::span<std::uint8_t> mem(std::uint32_t linear, std::uint32_t len) {
+  return pc().mem.span(linear, len);
+}
+inline std::span<std::uint8_t> mem(std::uint16_t sel, std::uint32_t off, std::uint32_t len) {
+  return pc().mem.span(sel, off, len);
+}
+
+// DOS terminate: unwinds to the program shell with the exit status.
+[[noreturn]] inline void terminate(int status) { throw Terminate{status}; }
+
+inline void log_event(std::string_view name, std::initializer_list<std::string> fields = {}) {
+  Machine& m = pc();
+  m.log.add(m.now(), name, fields);
+}
+
+}  // namespace vpc

@@ -1,0 +1,116 @@
+#include "vpc/core/scheduler.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vpc {
+
+EventId Scheduler::at(ns_t when, EventFn fn, void* ctx) {
+  if (when < now_) when = now_;
+  std::uint32_t slot;
+  if (!free_slots_.empty()) {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  const std::uint64_t seq = next_seq_++;
+  slots_[slot] = Slot{seq, fn, ctx};
+  heap_.push_back(Entry{when, seq, slot});
+  std::push_heap(heap_.begin(), heap_.end(), later);
+  ++live_;
+  return (seq << kSlotBits) | slot;
+}
+
+bool Scheduler::pending(EventId id) const {
+  if (id == 0) return false;
+  const std::uint32_t slot = static_cast<std::uint32_t>(id & ((1u << kSlotBits) - 1));
+  return slot < slots_.size() && slots_[slot].seq == (id >> kSlotBits);
+}
+
+void Scheduler::cancel(EventId id) {
+  if (!pending(id)) return;
+  const std::uint32_t slot = static_cast<std::uint32_t>(id & ((1u << kSlotBits) - 1));
+  slots_[slot].seq = 0;  // the heap entry is dropped lazily when it reaches the top
+  --live_;
+}
+
+void Scheduler::pop_top() {
+  std::pop_heap(heap_.begin(), heap_.end(), later);
+  heap_.pop_back();
+}
+
+void Scheduler::drop_dead_top() {
+  while (!heap_.empty()) {
+    const Entry& top = heap_.front();
+    if (slots_[top.slot].seq == top.seq) return;
+    const std::uint32_t slot = top.slot;
+    pop_top();
+    // A cancelled slot is reusable only once its heap entry is gone.
+    if (slots_[slot].seq == 0) free_slots_.push_back(slot);
+  }
+}
+
+ns_t Scheduler::next_deadline() {
+  drop_dead_top();
+  return heap_.empty() ? std::numeric_limits<ns_t>::max() : heap_.front().when;
+}
+
+bool Scheduler::fire_next(ns_t limit) {
+  drop_dead_top();
+  if (heap_.empty() || heap_.front().when > limit) return false;
+  const Entry e = heap_.front();
+  pop_top();
+  Slot s = slots_[e.slot];
+  slots_[e.slot].seq = 0;
+  free_slots_.push_back(e.slot);
+  --live_;
+  if (e.when > now_) now_ = e.when;
+  s.fn(s.ctx);
+  return true;
+}
+
+void Periodic::start(Scheduler& s, ns_t first, std::int64_t num, std::int64_t den, EventFn fn,
+                     void* ctx) {
+  stop(s);
+  fn_ = fn;
+  ctx_ = ctx;
+  num_ = num;
+  den_ = den;
+  pending_num_ = pending_den_ = 0;
+  base_ = first;
+  count_ = 0;
+  deadline_ = first;
+  id_ = s.at(deadline_, fn_, ctx_);
+}
+
+void Periodic::set_period(std::int64_t num, std::int64_t den) {
+  pending_num_ = num;
+  pending_den_ = den;
+}
+
+void Periodic::stop(Scheduler& s) {
+  s.cancel(id_);
+  id_ = 0;
+}
+
+void Periodic::rearm(Scheduler& s) {
+  if (pending_den_ != 0) {
+    // A new period counts from the deadline that just passed.
+    base_ = deadline_;
+    count_ = 0;
+    num_ = pending_num_;
+    den_ = pending_den_;
+    pending_num_ = pending_den_ = 0;
+  }
+  ++count_;
+  // base + count * num / den, rounded up to the next whole nanosecond; 128-bit to be safe
+  // over long runs with large numerators.
+  const __int128 t = static_cast<__int128>(count_) * num_;
+  const ns_t offset = static_cast<ns_t>((t + den_ - 1) / den_);
+  deadline_ = base_ + offset;
+  id_ = s.at(deadline_, fn_, ctx_);
+}
+
+}  // namespace vpc

@@ -1,0 +1,94 @@
+// Event scheduler on the virtual clock: a min-heap ordered by deadline, then by insertion order,
+// so events due at the same instant fire in the order they were scheduled.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "vpc/core/clock.h"
+
+namespace vpc {
+
+using EventFn = void (*)(void* ctx);
+
+// Identifies one scheduled event; 0 is never a valid id.
+using EventId = std::uint64_t;
+
+class Scheduler {
+ public:
+  ns_t now() const { return now_; }
+
+  // Schedules fn(ctx) at absolute time `when` (clamped to now). Returns an id for cancel().
+  EventId at(ns_t when, EventFn fn, void* ctx);
+  EventId after(ns_t delay, EventFn fn, void* ctx) { return at(now_ + delay, fn, ctx); }
+  // Cancels a pending event; cancelling an event that already fired or id 0 does nothing.
+  void cancel(EventId id);
+  bool pending(EventId id) const;
+
+  // Deadline of the earliest pending event, or INT64_MAX when none.
+  ns_t next_deadline();
+
+  // Fires the earliest event if its deadline is <= limit: the clock moves to its deadline
+  // first. Returns false (and leaves the clock alone) when no event is due by limit.
+  bool fire_next(ns_t limit);
+
+  // Moves the clock forward without firing anything (the caller has fired what was due).
+  void set_now(ns_t t) { if (t > now_) now_ = t; }
+
+  std::size_t size() const { return live_; }
+
+ private:
+  // Event ids carry the insertion sequence in their high bits and the slot in the low 24 bits.
+  static constexpr int kSlotBits = 24;
+  struct Entry {
+    ns_t when;
+    std::uint64_t seq;  // insertion order
+    std::uint32_t slot;
+  };
+  struct Slot {
+    std::uint64_t seq = 0;  // 0 = free or cancelled
+    EventFn fn = nullptr;
+    void* ctx = nullptr;
+  };
+  static bool later(const Entry& a, const Entry& b) {
+    return a.when != b.when ? a.when > b.when : a.seq > b.seq;
+  }
+  void drop_dead_top();
+  void pop_top();
+
+  ns_t now_ = 0;
+  std::uint64_t next_seq_ = 1;
+  std::vector<Entry> heap_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_slots_;
+  std::size_t live_ = 0;
+};
+
+// A periodic source whose deadlines are computed from its own start with an exact rational
+// period (num/den nanoseconds), so that rounding never accumulates into drift.
+class Periodic {
+ public:
+  // Period = num / den nanoseconds (num, den > 0).
+  void start(Scheduler& s, ns_t first, std::int64_t num, std::int64_t den, EventFn fn, void* ctx);
+  // Changes the period; it takes effect from the next deadline on (the one already scheduled
+  // stays).
+  void set_period(std::int64_t num, std::int64_t den);
+  void stop(Scheduler& s);
+  bool running() const { return id_ != 0; }
+  // To be called by the owner from its event callback: schedules the next deadline.
+  void rearm(Scheduler& s);
+  ns_t deadline() const { return deadline_; }
+  std::int64_t period_num() const { return num_; }
+  std::int64_t period_den() const { return den_; }
+
+ private:
+  EventId id_ = 0;
+  ns_t base_ = 0;          // time of tick 0 of the current period setting
+  std::int64_t count_ = 0;  // ticks since base_
+  std::int64_t num_ = 1, den_ = 1;
+  std::int64_t pending_num_ = 0, pending_den_ = 0;
+  ns_t deadline_ = 0;
+  EventFn fn_ = nullptr;
+  void* ctx_ = nullptr;
+};
+
+}  // namespace vpc

@@ -1,0 +1,23 @@
+// The BIOS keyboard buffer: keys (scan code << 8 | ASCII) from the window or a script.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace vpc {
+
+class Keyboard {
+ public:
+  static constexpr std::size_t kCapacity = 15;  // the BIOS ring holds 15 keys
+  // Adds a key; a full buffer drops it (the BIOS beeps).
+  bool push(std::uint16_t key);
+  std::optional<std::uint16_t> peek() const;
+  std::optional<std::uint16_t> pop();
+  bool empty() const { return keys_.empty(); }
+  std::size_t size() const { return keys_.size(); }
+
+ private:
+  std::deque<std::uint16_t> keys_;
+};
+
+}  // namespace vpc

@@ -1,0 +1,9 @@
+#include "vpc/devices/vga/vga.h"
+
+#include "vpc/core/machine.h"
+
+namespace vpc {
+
+void Vga::attach(Machine& m) { m_ = &m; }
+
+}  // namespace vpc

@@ -1,0 +1,20 @@
+// BIOS services: INT 10h video (mode set 00h, read mode 0Fh, select page 05h) and INT 16h
+// keyboard (01h: is a key waiting, leaving it in the buffer).
+#pragma once
+#include "vpc/core/regs.h"
+
+namespace vpc {
+
+class Machine;
+
+class Bios {
+ public:
+  void attach(Machine& m);
+  void int10(Regs& r);
+  void int16(Regs& r);
+
+ private:
+  Machine* m_ = nullptr;
+};
+
+}  // namespace vpc
