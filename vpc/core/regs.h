@@ -8,6 +8,7 @@ struct Regs {
   std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0, ebp = 0;
   std::uint16_t ds = 0, es = 0;
   bool carry = false;
+  bool zero = false;  // ZF: INT 16h 01h and INT 21h 06h report "no key waiting" with it set
 
   static std::uint16_t lo(std::uint32_t r) { return static_cast<std::uint16_t>(r); }
   static void set_lo(std::uint32_t& r, std::uint16_t v) { r = (r & 0xFFFF0000u) | v; }
