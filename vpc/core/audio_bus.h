@@ -4,6 +4,7 @@
 // its state changes and whenever the bus pulls; sources at other rates than 48 kHz are
 // resampled with libsamplerate.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,12 @@ class AudioStream {
 class AudioBus {
  public:
   static constexpr int kRate = 48000;
+  // Silence every resampled source starts with (about 10.7 ms): it covers the resampler's delay
+  // for source rates down to about 2 kHz, so the source's sound follows virtual time with this
+  // one fixed latency. Sources at 48 kHz bypass the resampler and have no latency.
+  static constexpr std::size_t kLatencyPad = 512;
+  // Frames the bus has produced once it has been pulled up to t: floor(t * 48000 / 1e9).
+  static std::uint64_t frames_at(ns_t t);
   AudioBus();
   ~AudioBus();
   AudioBus(const AudioBus&) = delete;
