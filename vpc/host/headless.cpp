@@ -1,0 +1,90 @@
+#include "vpc/host/headless.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "vpc/host/png_writer.h"
+
+namespace vpc::host {
+
+HeadlessHost::HeadlessHost(const HostOptions& opts) : opts_(opts) {}
+
+HeadlessHost::~HeadlessHost() {
+  if (m_) m_->vga.set_frame_sink(nullptr);
+}
+
+std::string HeadlessHost::open_outputs() {
+  if (!opts_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(opts_.frames_dir, ec);
+    if (!std::filesystem::is_directory(opts_.frames_dir))
+      return "cannot create the frame directory " + opts_.frames_dir +
+             (ec ? ": " + ec.message() : std::string());
+  }
+  if (!opts_.wav_path.empty() && !wav_.open(opts_.wav_path, AudioBus::kRate)) return wav_.error();
+  if (!opts_.log_path.empty() && !log_.open(opts_.log_path)) return log_.error();
+  return "";
+}
+
+void HeadlessHost::start(Machine& m) {
+  m_ = &m;
+  m.log.enable(log_.is_open());
+  m.vga.set_frame_sink(this);
+  keys_.start(m, opts_.keys);
+  slice_.start(m.sched, kSlice, kSlice, 1, &on_slice, this);
+  if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
+}
+
+void HeadlessHost::on_slice(void* ctx) {
+  auto& h = *static_cast<HeadlessHost*>(ctx);
+  Machine& m = *h.m_;
+  h.slice_.rearm(m.sched);
+  h.pull(m);
+  h.log_.flush(m.log);
+  h.slice_done(m);
+}
+
+void HeadlessHost::on_stop(void*) { throw HostStop{0}; }
+
+void HeadlessHost::pull(Machine& m) {
+  audio_.clear();
+  const std::size_t frames = m.audio.pull_until(m.now(), audio_);
+  if (frames == 0) return;
+  wav_.write(audio_.data(), frames);
+  play(audio_.data(), frames);
+}
+
+void HeadlessHost::play(const std::int16_t*, std::size_t) {}
+void HeadlessHost::slice_done(Machine&) {}
+void HeadlessHost::end(Machine&) {}
+
+bool HeadlessHost::wants(std::uint64_t number) {
+  return !opts_.frames_dir.empty() && frame_error_.empty() &&
+         number % static_cast<std::uint64_t>(opts_.frame_every) == 0;
+}
+
+void HeadlessHost::frame(const Frame& f) {
+  if (opts_.frames_dir.empty() || !frame_error_.empty() ||
+      f.number % static_cast<std::uint64_t>(opts_.frame_every) != 0)
+    return;
+  char name[40];
+  std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(f.number));
+  frame_error_ = write_png((std::filesystem::path(opts_.frames_dir) / name).string(), f);
+}
+
+std::string HeadlessHost::finish(Machine& m, int status) {
+  pull(m);
+  end(m);
+  m.log.add(m.now(), "exit", {EventLog::dec(status)});
+  log_.flush(m.log);
+  m.vga.set_frame_sink(nullptr);
+  slice_.stop(m.sched);
+  m_ = nullptr;
+  std::string err = frame_error_;
+  if (!wav_.close() && err.empty()) err = wav_.error();
+  if (!log_.close() && err.empty()) err = log_.error();
+  return err;
+}
+
+}  // namespace vpc::host

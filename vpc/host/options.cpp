@@ -1,0 +1,165 @@
+#include "vpc/host/options.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace vpc::host {
+
+namespace {
+
+constexpr std::int64_t kMaxSeconds = 1000000;  // a run limit of over eleven days is a typo
+
+bool parse_int(std::string_view text, int lo, int hi, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+struct Common {
+  const char* name;
+  const char* value_name;  // nullptr: a flag
+  const char* help;
+};
+
+constexpr Common kCommon[] = {
+    {"--data", "DIR", "directory the program's files are read from"},
+    {"--headless", nullptr, "no window: virtual time runs flat out"},
+    {"--seconds", "S", "stop after S virtual seconds"},
+    {"--frames", "DIR", "write retrace frames as PNG files into DIR"},
+    {"--frame-every", "N", "with --frames: write every Nth frame (default 1)"},
+    {"--wav", "FILE", "write the sound as a 48 kHz 16-bit stereo WAV file"},
+    {"--log", "FILE", "write the event log"},
+    {"--keys", "T:KEY,...", "press KEY at virtual second T (a character or space, enter, esc, tab, "
+                            "backspace, comma, up, down, left, right, f1..f10)"},
+    {"--scale", "N", "window size: N times 320x240 (default 3)"},
+    {"--help", nullptr, "show this text"},
+    {"--version", nullptr, "show the version"},
+};
+
+std::string apply_common(std::string_view name, std::string_view value, HostOptions& o) {
+  if (name == "--data") {
+    if (value.empty()) return "--data needs a directory";
+    o.data_dir = value;
+  } else if (name == "--seconds") {
+    if (!parse_seconds(value, kMaxSeconds, o.run_limit) || o.run_limit <= 0)
+      return "--seconds wants a number of seconds above 0, not '" + std::string(value) + "'";
+  } else if (name == "--frames") {
+    if (value.empty()) return "--frames needs a directory";
+    o.frames_dir = value;
+  } else if (name == "--frame-every") {
+    if (!parse_int(value, 1, 1000000, o.frame_every))
+      return "--frame-every wants a whole number from 1, not '" + std::string(value) + "'";
+  } else if (name == "--wav") {
+    if (value.empty()) return "--wav needs a file name";
+    o.wav_path = value;
+  } else if (name == "--log") {
+    if (value.empty()) return "--log needs a file name";
+    o.log_path = value;
+  } else if (name == "--keys") {
+    return parse_keys(value, o.keys);
+  } else if (name == "--scale") {
+    if (!parse_int(value, 1, 16, o.scale))
+      return "--scale wants a whole number from 1 to 16, not '" + std::string(value) + "'";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool parse_seconds(std::string_view text, std::int64_t max_seconds, ns_t& out) {
+  std::int64_t whole = 0;
+  std::int64_t frac = 0;
+  std::size_t i = 0;
+  bool digits = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    whole = whole * 10 + (text[i] - '0');
+    if (whole > max_seconds) return false;
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    int places = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++places) {
+      if (places >= 9) return false;  // finer than a nanosecond
+      frac = frac * 10 + (text[i] - '0');
+      digits = true;
+    }
+    for (; places < 9; ++places) frac *= 10;
+  }
+  if (!digits || i != text.size()) return false;
+  if (whole == max_seconds && frac > 0) return false;
+  out = whole * kNsPerSecond + frac;
+  return true;
+}
+
+std::string parse_options(int argc, char** argv, const ProgramInfo& info, HostOptions& opts,
+                          MachineConfig& cfg) {
+  bool frame_every_given = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::string_view value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+    } else {
+      return "unexpected argument '" + std::string(arg) + "' (try --help)";
+    }
+
+    const Common* common = nullptr;
+    for (const Common& c : kCommon)
+      if (name == c.name) common = &c;
+    const ExtraOption* extra = nullptr;
+    for (const ExtraOption& e : info.options)
+      if (name == e.name) extra = &e;
+    if (!common && !extra) return "unknown option '" + std::string(name) + "' (try --help)";
+
+    const bool wants_value = extra || common->value_name;
+    if (!wants_value) {
+      if (has_value) return "option " + std::string(name) + " takes no value";
+      if (name == "--headless") opts.headless = true;
+      if (name == "--help") opts.help = true;
+      if (name == "--version") opts.version = true;
+      continue;
+    }
+    if (!has_value) {
+      if (i + 1 >= argc) return "option " + std::string(name) + " needs a value";
+      value = argv[++i];
+    }
+    if (name == "--frame-every") frame_every_given = true;
+    const std::string err = extra ? extra->apply(value, cfg) : apply_common(name, value, opts);
+    if (!err.empty()) return err;
+  }
+  if (frame_every_given && opts.frames_dir.empty()) return "--frame-every needs --frames";
+  return "";
+}
+
+std::string usage(const ProgramInfo& info) {
+  std::string s = std::string("usage: ") + info.name + " [options]\n\noptions:\n";
+  const auto line = [&s](const char* name, const char* value_name, const char* help) {
+    std::string left = std::string("  ") + name;
+    if (value_name) left += std::string(" ") + value_name;
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    s += left + help + "\n";
+  };
+  for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
+  for (const Common& c : kCommon) line(c.name, c.value_name, c.help);
+  s += std::string("\nThe data directory defaults to data/") + info.data_name +
+       " beside the program.\nExit status: the program's own; 2 for a bad command line or an "
+       "output that cannot be written; 3 for a machine fault.\n";
+  return s;
+}
+
+}  // namespace vpc::host

@@ -1,0 +1,105 @@
+// The program shell: command line, machine, host, entry point, exit status.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vpc/core/machine.h"
+#include "vpc/host/headless.h"
+#include "vpc/host/options.h"
+#include "vpc/host/program.h"
+#include "vpc/host/window.h"
+
+namespace vpc::host {
+
+namespace {
+
+// data/<name> in the directory of the running executable.
+std::string default_data_dir(const char* argv0, const char* data_name) {
+  std::filesystem::path exe;
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    buf[n] = '\0';
+    exe = buf;
+  } else {
+    exe = argv0 ? argv0 : ".";
+  }
+  return (exe.parent_path() / "data" / data_name).string();
+}
+
+void say(const ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+}
+
+int run_entry(const ProgramInfo& info) {
+  try {
+    return info.entry();
+  } catch (const Terminate& t) {
+    return t.status;
+  } catch (const HostStop& s) {
+    return s.status;
+  } catch (const Fault& f) {
+    say(info, f.message);
+    return kFaultStatus;
+  } catch (const std::exception& e) {
+    say(info, e.what());
+    return kFaultStatus;
+  }
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const ProgramInfo& info) {
+  HostOptions opts;
+  MachineConfig cfg;
+  const std::string err = parse_options(argc, argv, info, opts, cfg);
+  if (!err.empty()) {
+    say(info, err);
+    return kUsageStatus;
+  }
+  if (opts.help) {
+    std::fputs(usage(info).c_str(), stdout);
+    return 0;
+  }
+  if (opts.version) {
+    std::printf("%s %s\n", info.name, info.version);
+    return 0;
+  }
+  if (opts.data_dir.empty()) {
+    cfg.data_dir = default_data_dir(argc > 0 ? argv[0] : nullptr, info.data_name);
+  } else {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(opts.data_dir, ec)) {
+      say(info, "data directory '" + opts.data_dir + "' does not exist");
+      return kUsageStatus;
+    }
+    cfg.data_dir = opts.data_dir;
+  }
+
+  std::unique_ptr<HeadlessHost> host;
+  if (!opts.headless) {
+    std::string why;
+    host = open_window_host(opts, info.name, why);
+    if (!host) say(info, why + "; running headless");
+  }
+  if (!host) host = std::make_unique<HeadlessHost>(opts);
+  if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
+    say(info, out_err);
+    return kUsageStatus;
+  }
+
+  Machine m(cfg);
+  host->start(m);
+  int status = run_entry(info);
+  if (const std::string out_err = host->finish(m, status); !out_err.empty()) {
+    say(info, out_err);
+    if (status == 0) status = kUsageStatus;
+  }
+  return status;
+}
+
+}  // namespace vpc::host

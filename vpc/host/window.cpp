@@ -1,0 +1,158 @@
+#include "vpc/host/window.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vpc::host {
+
+namespace {
+
+constexpr std::uint32_t kQueueTargetBytes = AudioBus::kRate * 4 * 60 / 1000;  // 60 ms
+constexpr int kDrainMs = 200;  // longest wait at the end for the queued sound to play out
+
+// BIOS codes of the keys that type no text.
+std::uint16_t special_key(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE: return 0x011B;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x1C0D;
+    case SDLK_TAB: return 0x0F09;
+    case SDLK_BACKSPACE: return 0x0E08;
+    case SDLK_UP: return 0x4800;
+    case SDLK_DOWN: return 0x5000;
+    case SDLK_LEFT: return 0x4B00;
+    case SDLK_RIGHT: return 0x4D00;
+    default: break;
+  }
+  if (k >= SDLK_F1 && k <= SDLK_F10) return static_cast<std::uint16_t>((0x3B + (k - SDLK_F1)) << 8);
+  return 0;
+}
+
+class WindowHost final : public HeadlessHost {
+ public:
+  explicit WindowHost(const HostOptions& opts) : HeadlessHost(opts) {}
+  ~WindowHost() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    SDL_Quit();
+  }
+
+  std::string open(const char* title) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string("no display: ") + SDL_GetError();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    const int w = 320 * opts_.scale, h = 240 * opts_.scale;
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) return std::string("no display: ") + SDL_GetError();
+    // No vsync: presenting must not hold virtual time back; the audio queue paces the run.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return std::string("no display: ") + SDL_GetError();
+    // Every logical picture (320x200, 320x400, 640x480) fills a 4:3 area of square pixels.
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no audio device: ") + SDL_GetError();
+    SDL_AudioSpec want{};
+    want.freq = AudioBus::kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_ == 0) return std::string("no audio device: ") + SDL_GetError();
+    SDL_PauseAudioDevice(audio_, 0);
+    SDL_StartTextInput();
+    return "";
+  }
+
+  bool wants(std::uint64_t) override { return true; }
+
+  void frame(const Frame& f) override {
+    HeadlessHost::frame(f);
+    newest_ = f;
+    fresh_ = true;
+  }
+
+ protected:
+  void play(const std::int16_t* samples, std::size_t frames) override {
+    SDL_QueueAudio(audio_, samples, static_cast<std::uint32_t>(frames * 4));
+  }
+
+  void slice_done(Machine& m) override {
+    pump(m);
+    present();
+    while (SDL_GetQueuedAudioSize(audio_) > kQueueTargetBytes) {
+      SDL_Delay(2);
+      pump(m);
+    }
+  }
+
+  void end(Machine&) override {
+    for (int waited = 0; waited < kDrainMs && SDL_GetQueuedAudioSize(audio_) > 0; waited += 5) SDL_Delay(5);
+  }
+
+ private:
+  void pump(Machine& m) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: throw HostStop{0};
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw HostStop{0};
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) fresh_ = true;
+          break;
+        case SDL_KEYDOWN:
+          if (const std::uint16_t code = special_key(e.key.keysym.sym)) press_key(m, code);
+          break;
+        case SDL_TEXTINPUT:
+          for (const char* p = e.text.text; *p; ++p)
+            if (const auto code = char_key(*p)) press_key(m, *code);
+          break;
+        default: break;
+      }
+    }
+  }
+
+  void present() {
+    if (!fresh_ || newest_.width <= 0 || newest_.height <= 0) return;
+    fresh_ = false;
+    if (!texture_ || tex_w_ != newest_.width || tex_h_ != newest_.height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   newest_.width, newest_.height);
+      if (!texture_) return;
+      tex_w_ = newest_.width;
+      tex_h_ = newest_.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, newest_.rgb.data(), newest_.width * 3);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int tex_w_ = 0, tex_h_ = 0;
+  SDL_AudioDeviceID audio_ = 0;
+  Frame newest_;
+  bool fresh_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& opts, const char* title,
+                                               std::string& why) {
+  auto host = std::make_unique<WindowHost>(opts);
+  why = host->open(title);
+  if (!why.empty()) return nullptr;
+  return host;
+}
+
+}  // namespace vpc::host
