@@ -1,0 +1,38 @@
+// Effect parts that are not drawn yet: each does nothing and returns, like the null part.
+// A part's own file replaces its two handlers here when it is written.
+#include "modshow/effects/parts.h"
+
+namespace modshow {
+
+void initmerc() {}
+void mainmerc() {}
+void initmercury() {}
+void mainmercury() {}
+void inithex() {}
+void mainhex() {}
+void inithexfire() {}
+void mainhexfire() {}
+void initvoxel() {}
+void mainvoxel() {}
+void initvoxelfire() {}
+void mainvoxelfire() {}
+void initvoxelclouds() {}
+void mainvoxelclouds() {}
+void initrotator() {}
+void mainrotator() {}
+void initpic() {}
+void mainpic() {}
+void initblank() {}
+void mainblank() {}
+void initgouraud() {}
+void maingouraud() {}
+void inittrala() {}
+void maintrala() {}
+void initvecplot() {}
+void mainvecplot() {}
+void initload() {}
+void mainload() {}
+void initsinmerc() {}
+void mainsinmerc() {}
+
+}  // namespace modshow

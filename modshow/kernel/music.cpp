@@ -1,0 +1,67 @@
+// The kernel's side of the music's start and stop: the module is read whole through the file
+// services into a recorded memory block, the output ring goes into conventional memory, and
+// the player's effect 8 reaches `synccmd`.
+#include <cstring>
+
+#include "modshow/kernel/services.h"
+#include "modshow/kernel/start.h"
+#include "modshow/kernel/sync.h"
+#include "modshow/player/startplay.h"
+#include "vpc/core/pc.h"
+
+namespace modshow {
+
+namespace {
+
+constexpr std::uint32_t kModSpareBytes = 128;
+
+class KernelPlayHost : public PlayHost {
+ public:
+  std::span<std::uint8_t> loadmodule(std::uint32_t& addr, std::uint32_t& filelen) override {
+    const std::uint32_t h = openfile("coplurd.mod");
+    filelen = lenfile(h);
+    addr = getmem_or_die(filelen + kModSpareBytes);
+    loadfile(h, addr, filelen);
+    closefile(h);
+    return vpc::mem(addr, filelen + kModSpareBytes);
+  }
+  std::uint32_t convalloc() override {
+    vpc::Regs r;
+    r.set_ah(0x48);
+    r.set_bx(kConvBlockSize / 16);
+    r.ds = vpc::Memory::kDataSelector;
+    vpc::int86(0x21, r);
+    if (r.carry) fatal("Error allocating memory !!!");
+    return static_cast<std::uint32_t>(r.ax()) << 4;
+  }
+  std::uint32_t getmem(std::uint32_t size) override { return getmem_or_die(size); }
+};
+
+Player* g_player = nullptr;
+playbuffers g_buffers;
+
+void on_sync(void*, std::int8_t step) { synccmd(step); }
+
+}  // namespace
+
+Player& player() {
+  static Player p;
+  return p;
+}
+
+void startplay() {
+  Player& p = player();
+  p = Player{};
+  p.synccmd = synchook{&on_sync, nullptr};
+  KernelPlayHost host;
+  g_buffers = playbuffers{};
+  if (!startplay(p, host, g_buffers)) fileerror(fileerr::load);
+  g_player = &p;
+}
+
+void stopplay() {
+  if (g_player) stopplay(*g_player);
+  g_player = nullptr;
+}
+
+}  // namespace modshow
