@@ -1,0 +1,141 @@
+// The shared command line: good values land in HostOptions / MachineConfig, bad ones give a
+// one-line message naming the problem.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vpc/host/options.h"
+
+namespace vpc::host {
+namespace {
+
+std::string set_mood(std::string_view v, MachineConfig& cfg) {
+  if (v != "calm" && v != "wild") return "--mood wants calm or wild";
+  cfg.settings["mood"] = std::string(v);
+  return "";
+}
+
+int dummy_entry() { return 0; }
+
+const ProgramInfo kInfo{"prog", "1.2.3", "prog", &dummy_entry, {{"--mood", "calm|wild", "a mood", &set_mood}}};
+
+struct Parsed {
+  std::string error;
+  HostOptions opts;
+  MachineConfig cfg;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "prog");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  Parsed p;
+  p.error = parse_options(static_cast<int>(argv.size()), argv.data(), kInfo, p.opts, p.cfg);
+  return p;
+}
+
+TEST(Options, GoodValues) {
+  auto p = parse({});
+  EXPECT_EQ(p.error, "");
+  EXPECT_FALSE(p.opts.headless);
+  EXPECT_EQ(p.opts.run_limit, 0);
+  EXPECT_EQ(p.opts.scale, 3);
+  EXPECT_EQ(p.opts.frame_every, 1);
+
+  p = parse({"--headless", "--seconds", "2.5", "--frames", "out", "--frame-every", "7", "--wav=a.wav",
+             "--log", "l.txt", "--scale", "2", "--data", "dd", "--mood=wild"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_TRUE(p.opts.headless);
+  EXPECT_EQ(p.opts.run_limit, 2500000000);
+  EXPECT_EQ(p.opts.frames_dir, "out");
+  EXPECT_EQ(p.opts.frame_every, 7);
+  EXPECT_EQ(p.opts.wav_path, "a.wav");
+  EXPECT_EQ(p.opts.log_path, "l.txt");
+  EXPECT_EQ(p.opts.scale, 2);
+  EXPECT_EQ(p.opts.data_dir, "dd");
+  EXPECT_EQ(p.cfg.setting("mood"), "wild");
+
+  // Seconds are exact to the nanosecond (no binary rounding).
+  p = parse({"--seconds", "0.000000001"});
+  EXPECT_EQ(p.opts.run_limit, 1);
+  p = parse({"--seconds", "12.3456789"});
+  EXPECT_EQ(p.opts.run_limit, 12345678900);
+  p = parse({"--seconds", "3."});
+  EXPECT_EQ(p.opts.run_limit, 3000000000);
+
+  p = parse({"--help"});
+  EXPECT_TRUE(p.opts.help);
+  p = parse({"--version"});
+  EXPECT_TRUE(p.opts.version);
+}
+
+TEST(Options, ScriptedKeys) {
+  const std::vector<std::pair<ns_t, std::uint16_t>> want = {
+      {1000000000, 0x1E61}, {2500000000, 0x3920}, {3000000000, 0x011B}, {4000000000, 0x1E41},
+      {5000000000, 0x273A}, {6000000000, 0x332C}, {0, 0x4800}};
+  // A comma separates entries, so the comma key goes by its name.
+  const auto p = parse({"--keys", "1:a,2.5:space,3:ESC,4:A,5::,6:comma", "--keys", "0:up"});
+  ASSERT_EQ(p.error, "") << p.error;
+  ASSERT_EQ(p.opts.keys.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(p.opts.keys[i].time, want[i].first) << i;
+    EXPECT_EQ(p.opts.keys[i].code, want[i].second) << i;
+  }
+}
+
+TEST(Options, BadValuesGiveOneLineMessages) {
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"stray"}, "stray"},
+      {{"-h"}, "-h"},
+      {{"--seconds"}, "--seconds"},
+      {{"--seconds", "-1"}, "--seconds"},
+      {{"--seconds", "0"}, "--seconds"},
+      {{"--seconds", "abc"}, "--seconds"},
+      {{"--seconds", "1e3"}, "--seconds"},
+      {{"--seconds", "1.0000000001"}, "--seconds"},
+      {{"--seconds", "99999999999999999999"}, "--seconds"},
+      {{"--seconds", ""}, "--seconds"},
+      {{"--frames", "d", "--frame-every", "0"}, "--frame-every"},
+      {{"--frames", "d", "--frame-every", "1x"}, "--frame-every"},
+      {{"--frame-every", "3"}, "--frame-every"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "17"}, "--scale"},
+      {{"--scale", "two"}, "--scale"},
+      {{"--keys", ""}, "--keys"},
+      {{"--keys", "a"}, "--keys"},
+      {{"--keys", "1:nokey"}, "--keys"},
+      {{"--keys", "x:a"}, "--keys"},
+      {{"--keys", "1:a,"}, "--keys"},
+      {{"--keys", "1:a,,2:b"}, "--keys"},
+      {{"--keys", "-1:a"}, "--keys"},
+      {{"--headless=yes"}, "--headless"},
+      {{"--wav", ""}, "--wav"},
+      {{"--log="}, "--log"},
+      {{"--data", ""}, "--data"},
+      {{"--mood", "sad"}, "--mood"},
+      {{"--mood"}, "--mood"},
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_NE(p.error, "") << joined;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << joined;
+    EXPECT_NE(p.error.find(c.mentions), std::string::npos) << joined << "-> " << p.error;
+  }
+}
+
+TEST(Options, UsageListsEveryOption) {
+  const std::string u = usage(kInfo);
+  for (const char* o : {"--data", "--headless", "--seconds", "--frames", "--frame-every", "--wav", "--log",
+                        "--keys", "--scale", "--help", "--version", "--mood"})
+    EXPECT_NE(u.find(o), std::string::npos) << o;
+}
+
+}  // namespace
+}  // namespace vpc::host
