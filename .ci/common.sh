@@ -1,0 +1,44 @@
+# Shared by ./play and ./test: installs the missing Debian packages of .ci/packages and
+# configures and builds a CMake/Ninja build directory.
+
+shows_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+shows_install_packages() {
+  local missing=() pkg
+  while read -r pkg; do
+    pkg="${pkg%%#*}"
+    pkg="${pkg//[[:space:]]/}"
+    [ -z "$pkg" ] && continue
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done < "$shows_root/.ci/packages"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+# shows_build DIR [cmake options...] [-- targets...]
+shows_build() {
+  local dir="$1"
+  shift
+  local opts=() targets=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then
+      shift
+      targets=("$@")
+      break
+    fi
+    opts+=("$1")
+    shift
+  done
+  cmake -S "$shows_root" -B "$shows_root/$dir" -G Ninja "${opts[@]}" >/dev/null
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$shows_root/$dir" --target "${targets[@]}"
+  else
+    cmake --build "$shows_root/$dir"
+  fi
+}
