@@ -31,9 +31,11 @@
 //   95 RGB picture request: 7-10: 0, 16, 32, 48
 //   A0/A1 flare direction: 25-28: A0 at row 0, A1 at row 32
 #include "assets/synth.h"
+#include "assets/write_output.h"
 #include "assets/xm_writer.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <exception>
 #include <string>
 #include <vector>
@@ -597,20 +599,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<uint8_t> bytes = xm::serialise(compose());
-        std::FILE* f = std::fopen(argv[1], "wb");
-        if (!f) {
-            std::fprintf(stderr, "gen_quendral_xm: cannot create %s\n", argv[1]);
-            return 1;
-        }
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (std::fclose(f) != 0 || !ok) {
-            std::fprintf(stderr, "gen_quendral_xm: cannot write %s\n", argv[1]);
-            return 1;
-        }
+        return write_output("gen_quendral_xm", argv[1], xm::serialise(compose()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_quendral_xm: %s\n", e.what());
         return 1;
     }
-    return 0;
 }
