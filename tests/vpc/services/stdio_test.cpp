@@ -1,0 +1,95 @@
+// The C stdio calls on the DOS file layer: the archive reads as the show makes them, modes,
+// short reads, shared handles, console text.
+#include <gtest/gtest.h>
+
+#include "tests/vpc/services/fixture.h"
+#include "vpc/services/stdio.h"
+
+namespace vpc_test {
+namespace {
+
+namespace crt = vpc::crt;
+
+TEST(Stdio, RecordReadsAtOffsetsWithShortReadsAtTheEnd) {
+  ServiceMachine sm;
+  const auto bytes = pattern(150000);
+  sm.file("dane.dat", bytes);
+
+  crt::FILE* f = crt::fopen("DANE.DAT", "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::uint8_t> image(65536, 0xAA), palette(768, 0xAA);
+  EXPECT_EQ(crt::fseek(f, 0x10000, SEEK_SET), 0);
+  EXPECT_EQ(crt::ftell(f), 0x10000);
+  const vpc::ns_t t0 = sm.m->now();
+  EXPECT_EQ(crt::fread(image.data(), 1, image.size(), f), image.size());
+  EXPECT_EQ(sm.m->now() - t0, 65536 * sm.m->costs.file_byte + sm.m->costs.service_call);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), bytes.begin() + 0x10000));
+
+  // The palette of a record near the end: only part of it is there.
+  EXPECT_EQ(crt::fseek(f, -100, SEEK_END), 0);
+  EXPECT_EQ(crt::fread(palette.data(), 1, palette.size(), f), 100u);
+  EXPECT_TRUE(std::equal(palette.begin(), palette.begin() + 100, bytes.end() - 100));
+  EXPECT_EQ(palette[100], 0xAA);  // the rest keeps its old bytes
+  EXPECT_EQ(crt::ftell(f), 150000);
+
+  // Whole items only: 100 bytes from the end in items of 64 gives one item.
+  crt::fseek(f, -100, SEEK_CUR);
+  EXPECT_EQ(crt::fread(palette.data(), 64, 4, f), 1u);
+  // Seeks before the start fail and leave the position.
+  EXPECT_EQ(crt::fseek(f, -1, SEEK_SET), -1);
+  EXPECT_EQ(crt::ftell(f), 150000);
+  EXPECT_EQ(crt::fseek(f, 0, 7), -1);
+
+  EXPECT_EQ(crt::fclose(f), 0);
+  EXPECT_EQ(crt::fclose(f), EOF);
+  EXPECT_EQ(crt::ftell(f), -1);
+  EXPECT_EQ(crt::fread(palette.data(), 1, 1, f), 0u);
+}
+
+TEST(Stdio, OnlyReadBinaryOpensAndNamesResolveAsForDos) {
+  ServiceMachine sm;
+  sm.file("A.DAT", "x");
+  sm.dir.write("OUT.DAT", "outside");
+  for (const char* mode : {"r", "wb", "rb+", "ab", "w", ""}) EXPECT_EQ(crt::fopen("a.dat", mode), nullptr) << mode;
+  for (const char* name : {"../OUT.DAT", "missing.dat", "a.dat/", ""}) EXPECT_EQ(crt::fopen(name, "rb"), nullptr) << name;
+  EXPECT_EQ(crt::fopen(nullptr, "rb"), nullptr);
+  crt::FILE* f = crt::fopen("a.dat", "rb");
+  ASSERT_NE(f, nullptr);
+  crt::fclose(f);
+}
+
+TEST(Stdio, StreamsAndDosHandlesShareTheFileTable) {
+  ServiceMachine sm;
+  sm.file("A.DAT", "abc");
+  std::vector<crt::FILE*> open;
+  for (int i = 0; i < 14; ++i) {
+    open.push_back(crt::fopen("A.DAT", "rb"));
+    ASSERT_NE(open.back(), nullptr);
+  }
+  // One handle is left for INT 21h; then neither can open.
+  const vpc::Regs r = sm.open("A.DAT");
+  ASSERT_FALSE(r.carry);
+  EXPECT_EQ(crt::fopen("A.DAT", "rb"), nullptr);
+  EXPECT_EQ(sm.open("A.DAT").ax(), vpc::kDosTooManyOpenFiles);
+  // Closing a stream frees its handle for either.
+  crt::fclose(open[0]);
+  EXPECT_NE(crt::fopen("A.DAT", "rb"), nullptr);
+}
+
+TEST(Stdio, ConsoleText) {
+  ServiceMachine sm;
+  EXPECT_EQ(crt::printf("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", "Stand-in sound", "Card",
+                        0x220, 5, 1),
+            59);
+  crt::puts("Loading music");
+  crt::puts("Error");
+  EXPECT_EQ(sm.out,
+            "Using Stand-in sound\nCard, using port 220, IRQ 5 and DMA 1\nLoading music\nError\n");
+  EXPECT_TRUE(sm.err.empty());
+  const vpc::ns_t t0 = sm.m->now();
+  crt::puts("");
+  EXPECT_EQ(sm.m->now() - t0, sm.m->costs.service_call);
+}
+
+}  // namespace
+}  // namespace vpc_test
