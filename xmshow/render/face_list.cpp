@@ -1,0 +1,157 @@
+#include "xmshow/render/face_list.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace xmshow {
+
+visible_face sort_buffer[kMaxFaces];
+std::uint16_t visible_face_count;
+std::uint16_t clip_flags[kMaxVertices];
+visible_face sort_buffer_tex[kMaxTexVertices];
+std::uint16_t visible_face_count_tex;
+visible_face face_list_buffer[kFaceListEntries];
+
+namespace {
+
+// Working copies of the caller's arrays, taken once at the start of a build.
+std::int16_t work_x[kMaxVertices], work_y[kMaxVertices], work_z[kMaxVertices];
+std::int16_t work_x_tex[kMaxTexVertices], work_y_tex[kMaxTexVertices], work_z_tex[kMaxTexVertices];
+std::uint16_t clip_flags_tex[kMaxTexVertices];
+
+struct Family {
+  visible_face* sorted;
+  int capacity;  // entries of the sort buffer
+  std::uint16_t& count;
+  std::int16_t* x;
+  std::int16_t* y;
+  std::int16_t* z;
+  std::uint16_t* flags;
+  int max_vertices;
+  int width;   // bounds: columns 0..width-1, rows 0..height-1
+  int height;
+};
+
+Family render_family() {
+  return {sort_buffer, kMaxFaces, visible_face_count, work_x, work_y, work_z, clip_flags,
+          kMaxVertices, 420, 300};
+}
+
+Family texture_family() {
+  return {sort_buffer_tex, kMaxTexVertices, visible_face_count_tex, work_x_tex, work_y_tex,
+          work_z_tex, clip_flags_tex, kMaxTexVertices, 256, 256};
+}
+
+// d = (xc - xa)(yb - ya) - (xb - xa)(yc - ya) in 32-bit wrapping arithmetic; the face is
+// kept when d > 0 (counter-clockwise on the screen, rows growing downward).
+inline bool faces_viewer(const std::int16_t* x, const std::int16_t* y, unsigned a, unsigned b,
+                         unsigned c) {
+  const auto diff = [](std::int16_t p, std::int16_t q) {
+    return static_cast<std::uint32_t>(std::int32_t{p} - std::int32_t{q});
+  };
+  const std::uint32_t d = diff(x[c], x[a]) * diff(y[b], y[a]) - diff(x[b], x[a]) * diff(y[c], y[a]);
+  return static_cast<std::int32_t>(d) > 0;
+}
+
+template <bool Bounds, bool Cull>
+void build(const Family& f, const_values z, face_span faces, std::span<visible_face> out,
+           const_values sx, const_values sy, std::int32_t nfaces, std::int32_t nverts,
+           const char* routine) {
+  require(nverts >= 0 && nverts <= f.max_vertices, routine, "vertex count beyond the working arrays");
+  require(static_cast<std::size_t>(nverts) <= std::min({z.size(), sx.size(), sy.size()}), routine,
+          "vertex count beyond the arrays passed");
+  require(nfaces >= 0 && nfaces <= kMaxFaces, routine, "face count beyond 6048");
+  require(static_cast<std::size_t>(nfaces) <= faces.size(), routine, "face count beyond the faces passed");
+
+  std::copy_n(sx.data(), nverts, f.x);
+  std::copy_n(sy.data(), nverts, f.y);
+  std::copy_n(z.data(), nverts, f.z);
+  if constexpr (Bounds) {
+    for (std::int32_t i = 0; i < nverts; ++i) {
+      f.flags[i] = (f.x[i] < 0 || f.x[i] >= f.width || f.y[i] < 0 || f.y[i] >= f.height) ? 1 : 0;
+    }
+  }
+
+  int count = 0;
+  for (std::int32_t n = 0; n < nfaces; ++n) {
+    const face_record& face = faces[n];
+    const unsigned a = face.first, b = face.second, c = face.third;
+    require(a < static_cast<unsigned>(nverts) && b < static_cast<unsigned>(nverts) &&
+                c < static_cast<unsigned>(nverts),
+            routine, "face names a vertex beyond the vertex count");
+    if constexpr (Bounds) {
+      if (f.flags[a] | f.flags[b] | f.flags[c]) continue;
+    }
+    if constexpr (Cull) {
+      if (!faces_viewer(f.x, f.y, a, b, c)) continue;
+    }
+    // The texture family's list has room for 1048 faces: any further face is dropped.
+    if (count == f.capacity) continue;
+    const auto key = static_cast<std::int16_t>(f.z[a] + f.z[b] + f.z[c]);
+    f.sorted[count++] = visible_face{static_cast<std::uint16_t>(n), key};
+  }
+
+  f.count = static_cast<std::uint16_t>(count);
+  if (count >= 2) sort_faces_by_depth(f.sorted, 0, count - 1);
+  require(static_cast<std::size_t>(count) <= out.size(), routine, "output list too short");
+  // The sort leaves the nearest face first; the list is painted from its first entry on, so it
+  // is written out farthest first for nearer faces to cover farther ones.
+  for (int k = 0; k < count; ++k) out[k] = f.sorted[count - 1 - k];
+}
+
+}  // namespace
+
+void sort_faces_by_depth(visible_face* v, int lo, int hi) {
+  const std::int16_t pivot = v[(lo + hi) / 2].key;
+  int i = lo;
+  int j = hi;
+  do {
+    while (v[i].key > pivot) ++i;
+    while (pivot > v[j].key) --j;
+    if (i <= j) {
+      std::swap(v[i], v[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) sort_faces_by_depth(v, lo, j);
+  if (i < hi) sort_faces_by_depth(v, i, hi);
+}
+
+void build_face_list(const_values z, face_span faces, std::span<visible_face> out, const_values sx,
+                     const_values sy, std::int32_t nfaces, std::int32_t nverts) {
+  build<true, true>(render_family(), z, faces, out, sx, sy, nfaces, nverts, "build_face_list");
+}
+
+void build_face_list_nocull(const_values z, face_span faces, std::span<visible_face> out,
+                            const_values sx, const_values sy, std::int32_t nfaces, std::int32_t nverts) {
+  build<true, false>(render_family(), z, faces, out, sx, sy, nfaces, nverts,
+                     "build_face_list_nocull");
+}
+
+void build_face_list_reversed(const_values z, face_span faces, std::span<visible_face> out,
+                              const_values sx, const_values sy, std::int32_t nfaces,
+                              std::int32_t nverts) {
+  build<true, true>(render_family(), z, faces, out, sx, sy, nfaces, nverts,
+                    "build_face_list_reversed");
+}
+
+void build_face_list_unclipped(const_values z, face_span faces, std::span<visible_face> out,
+                               const_values sx, const_values sy, std::int32_t nfaces,
+                               std::int32_t nverts) {
+  build<false, true>(render_family(), z, faces, out, sx, sy, nfaces, nverts,
+                     "build_face_list_unclipped");
+}
+
+void build_face_list_all(const_values z, face_span faces, std::span<visible_face> out,
+                         const_values sx, const_values sy, std::int32_t nfaces, std::int32_t nverts) {
+  build<false, false>(render_family(), z, faces, out, sx, sy, nfaces, nverts,
+                      "build_face_list_all");
+}
+
+void build_face_list_tex(const_values z, face_span faces, std::span<visible_face> out,
+                         const_values sx, const_values sy, std::int32_t nfaces, std::int32_t nverts) {
+  build<true, true>(texture_family(), z, faces, out, sx, sy, nfaces, nverts, "build_face_list_tex");
+}
+
+}  // namespace xmshow
