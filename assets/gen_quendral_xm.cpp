@@ -84,7 +84,7 @@ std::vector<double> make_snare() {
         const double t = static_cast<double>(i) / synth::rate;
         const double tone = (std::sin(2 * synth::pi * 185.0 * t) + 0.5 * std::sin(2 * synth::pi * 330.0 * t)) *
                             std::exp(-t / 0.05);
-        const double rattle = lp(hp(noise.next())) * std::exp(-t / 0.085);
+        const double rattle = lp(hp(noise.next())) * std::exp(-t / 0.11);
         w[i] = 0.6 * tone + 1.4 * rattle;
     }
     return w;
@@ -408,7 +408,7 @@ void write_harmony(xm::Pattern& p, const Arrangement& a) {
         const int b = bar * 16;
         if (a.pad) {
             const uint8_t pads[3] = {iPadL, iPadC, iPadR};
-            for (int v = 0; v < 3; ++v) put_note(p, b, kPad0 + v, ch.voices[v], pads[v], 22);
+            for (int v = 0; v < 3; ++v) put_note(p, b, kPad0 + v, ch.voices[v], pads[v], 28);
         }
         if (a.bass) {
             const uint8_t root = ch.bass;
@@ -436,7 +436,7 @@ void write_harmony(xm::Pattern& p, const Arrangement& a) {
     }
     if (a.lead) {
         for (const MelodyNote& m : *a.lead) {
-            put_note(p, m.row, kLead, n(m.name), iLead, 40);
+            put_note(p, m.row, kLead, n(m.name), iLead, 32);
             put_off(p, m.row + m.length, kLead);
         }
     }
