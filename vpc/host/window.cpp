@@ -1,8 +1,12 @@
 #include "vpc/host/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace vpc::host {
@@ -30,6 +34,31 @@ std::uint16_t special_key(SDL_Keycode k) {
   return 0;
 }
 
+// Keeps the chatter of the display and sound libraries off stderr while they probe for
+// devices; what matters reaches the user as one line built from SDL_GetError().
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 2);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 class WindowHost final : public HeadlessHost {
  public:
   explicit WindowHost(const HostOptions& opts) : HeadlessHost(opts) {}
@@ -42,7 +71,12 @@ class WindowHost final : public HeadlessHost {
   }
 
   std::string open(const char* title) {
+    QuietStderr quiet;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string("no display: ") + SDL_GetError();
+    // SDL falls back to drawing into memory when there is no display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
+      return "no display";
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const int w = 320 * opts_.scale, h = 240 * opts_.scale;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
