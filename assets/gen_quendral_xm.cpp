@@ -374,6 +374,7 @@ void write_drums(xm::Pattern& p, const Arrangement& a) {
             put_note(p, b + 0, kKick, c4, iKick, 64);
             put_note(p, b + 10, kKick, c4, iKick, 58);
             if (a.drums == kDriving) put_note(p, b + 6, kKick, c4, iKick, 50);
+            if (bar == 1 || bar == 3) put_note(p, b + 3, kKick, c4, iKick, 44);  // a push into the snare
             put_note(p, b + 4, kSnare, c4, iSnare, 60);
             put_note(p, b + 12, kSnare, c4, iSnare, 60);
             put_note(p, b + 7, kSnare, c4, iSnare, 14);
@@ -430,8 +431,12 @@ void write_harmony(xm::Pattern& p, const Arrangement& a) {
         if (a.arp) {
             const uint8_t tones[4] = {static_cast<uint8_t>(ch.voices[0] + 12), static_cast<uint8_t>(ch.voices[1] + 12),
                                       static_cast<uint8_t>(ch.voices[2] + 12), static_cast<uint8_t>(ch.voices[0] + 24)};
-            const int order[8] = {0, 1, 2, 3, 2, 1, 2, 3};
-            for (int k = 0; k < 8; ++k) put_note(p, b + 2 * k, kArp, tones[order[k]], iPluck, k % 2 ? 18 : 26);
+            // Rising and falling figures in eighths; sixteenths where the drums drive.
+            static const int figures[3][8] = {{0, 1, 2, 3, 2, 1, 2, 3}, {3, 2, 1, 0, 1, 2, 0, 2}, {0, 2, 1, 3, 0, 2, 3, 1}};
+            const int* order = figures[a.progression];
+            const int step = a.drums == kDriving ? 1 : 2;
+            for (int k = 0; k * step < 16; ++k)
+                put_note(p, b + k * step, kArp, tones[order[k % 8]], iPluck, k % 2 ? 16 : 24);
         }
     }
     if (a.lead) {
