@@ -83,8 +83,10 @@ std::vector<uint8_t> title_picture() {
         const bool hline = art::fract(z * 0.9) < 0.08 + 0.1 * depth;
         const double xs = (x - 320.0) / (y - horizon + 8.0);
         const bool vline = std::fabs(art::fract(xs * 1.5 + 0.5) - 0.5) < 0.06;
-        if (hline || vline) ground = 30 + 17 * depth;
-        return ground;
+        // Lines fade into a haze toward the horizon, where they would crowd together.
+        const double haze = art::smooth(clamp01(depth / 0.15));
+        if (hline || vline) ground += (30 + 17 * depth - ground) * haze;
+        return ground + (1 - haze) * 10;
     };
     std::vector<uint8_t> px(static_cast<size_t>(w * h));
     for (int y = 0; y < h; ++y)
@@ -307,7 +309,8 @@ Record dusk_background() {
         const double depth = (y - 140) / 60.0;
         const bool line = art::fract(1.5 / (depth + 0.05)) < 0.1 ||
                           std::fabs(art::fract((x - 160.0) / (y - 132.0) * 1.2) - 0.5) > 0.45;
-        return shade(line ? 0.55 - 0.3 * depth : 0.08, 0, 64, x, y);
+        const double haze = art::smooth(clamp01(depth / 0.2));
+        return shade(0.08 + (line ? (0.47 - 0.3 * depth) * haze : 0) + 0.25 * (1 - haze), 0, 64, x, y);
     });
     r.palette.ramp(0, 64, {{1, 1, 6}, {6, 8, 26}, {22, 26, 50}, {50, 40, 46}, {63, 52, 40}});
     r.palette.copy(0, 64, 64);
