@@ -1,0 +1,138 @@
+// Video memory: four planes of 64 KB behind the A0000h-BFFFFh window.
+//
+// An access at window offset `off` is first mapped by the graphics controller's memory map
+// select (128 KB at A0000h, 64 KB at A0000h, 32 KB at B0000h or B8000h), then routed:
+//  - chain-4 (sequencer 04h bit 3): the low two address bits pick the plane, the byte lies at
+//    plane address off & ~3 (so the CRTC's double-word addressing fetches four pixels at once);
+//  - odd/even (04h bit 2 clear): the low address bit picks plane 0/2 or 1/3;
+//  - otherwise the map mask picks the planes written and the read map the plane read.
+// A read loads all four latches. A write goes through the write mode (0: rotated data or
+// set/reset, 1: the latches, 2: the colour's bits spread over the planes, 3: rotated data
+// ANDed into the bit mask with set/reset as colour), the logical function with the latches,
+// and the bit mask (bits outside it come from the latches).
+#include <cstring>
+
+#include "vpc/devices/vga/vga.h"
+
+namespace vpc {
+
+namespace {
+
+// Each of the four low bits of a nibble spread to a whole byte of its plane.
+constexpr std::uint32_t spread(std::uint8_t nibble) {
+  return (nibble & 1 ? 0x000000FFu : 0) | (nibble & 2 ? 0x0000FF00u : 0) |
+         (nibble & 4 ? 0x00FF0000u : 0) | (nibble & 8 ? 0xFF000000u : 0);
+}
+
+constexpr std::uint8_t rotate_right(std::uint8_t v, int n) {
+  return n == 0 ? v : static_cast<std::uint8_t>((v >> n) | (v << (8 - n)));
+}
+
+}  // namespace
+
+bool Vga::route(std::uint32_t off, Route& r) const {
+  std::uint32_t base = 0, size = kWindowBytes;
+  switch ((gc_[6] >> 2) & 3) {
+    case 1: size = 0x10000; break;
+    case 2: base = 0x10000, size = 0x8000; break;
+    case 3: base = 0x18000, size = 0x8000; break;
+    default: break;
+  }
+  if (off < base || off - base >= size) return false;
+  const std::uint32_t a = off - base;
+  const std::uint8_t mask = seq_[2] & 0x0F;
+  if (seq_[4] & 0x08) {
+    r.addr = a & 0xFFFC;
+    r.planes = mask & (1u << (a & 3));
+    r.read_plane = static_cast<int>(a & 3);
+  } else if (!(seq_[4] & 0x04)) {
+    const std::uint32_t odd = a & 1;
+    r.addr = a & 0xFFFE;
+    r.planes = mask & (odd ? 0x0A : 0x05);
+    r.read_plane = static_cast<int>((gc_[4] & 2) | odd);
+  } else {
+    r.addr = a & 0xFFFF;
+    r.planes = mask;
+    r.read_plane = gc_[4] & 3;
+  }
+  return true;
+}
+
+void Vga::write_planes(const Route& r, std::uint8_t v) {
+  if (r.planes == 0) return;
+  std::uint32_t data;
+  if (plain_writes_) {
+    data = v * 0x01010101u;
+  } else {
+    const std::uint32_t rotated = rotate_right(v, gc_[3] & 7) * 0x01010101u;
+    const std::uint32_t set_reset = spread(gc_[0]);
+    std::uint32_t bit_mask = gc_[8] * 0x01010101u;
+    const int mode = gc_[5] & 3;
+    if (mode == 1) {
+      data = latch_;
+    } else {
+      if (mode == 0) {
+        const std::uint32_t enable = spread(gc_[1]);
+        data = (rotated & ~enable) | (set_reset & enable);
+      } else if (mode == 2) {
+        data = spread(v);
+      } else {
+        bit_mask &= rotated;
+        data = set_reset;
+      }
+      switch ((gc_[3] >> 3) & 3) {
+        case 1: data &= latch_; break;
+        case 2: data |= latch_; break;
+        case 3: data ^= latch_; break;
+        default: break;
+      }
+      data = (data & bit_mask) | (latch_ & ~bit_mask);
+    }
+  }
+  std::uint8_t* cell = &vram_[r.addr * 4];
+  for (int p = 0; p < 4; ++p)
+    if (r.planes & (1u << p)) cell[p] = static_cast<std::uint8_t>(data >> (8 * p));
+  visible_dirty_ = true;
+}
+
+void Vga::write(std::uint32_t off, std::uint8_t v) {
+  Route r;
+  if (route(off, r)) write_planes(r, v);
+}
+
+std::uint8_t Vga::read(std::uint32_t off) {
+  Route r;
+  if (!route(off, r)) return 0xFF;
+  const std::uint8_t* cell = &vram_[r.addr * 4];
+  latch_ = static_cast<std::uint32_t>(cell[0]) | static_cast<std::uint32_t>(cell[1]) << 8 |
+           static_cast<std::uint32_t>(cell[2]) << 16 | static_cast<std::uint32_t>(cell[3]) << 24;
+  if (!(gc_[5] & 0x08)) return cell[r.read_plane];
+  // Read mode 1: a bit is set where every plane that takes part matches the compare colour.
+  std::uint8_t result = 0xFF;
+  for (int p = 0; p < 4; ++p) {
+    if (!(gc_[7] & (1u << p))) continue;
+    const std::uint8_t colour = (gc_[2] >> p) & 1 ? 0xFF : 0x00;
+    result &= static_cast<std::uint8_t>(~(cell[p] ^ colour));
+  }
+  return result;
+}
+
+void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) write(off + i, src[i]);
+}
+
+void Vga::read_block(std::uint8_t* dst, std::uint32_t off, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) dst[i] = read(off + i);
+}
+
+void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) write(off + i, v);
+}
+
+void Vga::clear_memory() {
+  std::memset(vram_.data(), 0, vram_.size());
+  latch_ = 0;
+  visible_dirty_ = true;
+}
+
+}  // namespace vpc

@@ -1,0 +1,90 @@
+// Scan-out: the visible picture as an RGB frame at the mode's logical size.
+//
+// Rows: one frame row per character row of the CRTC (the maximum scan line register and its
+// double-scan bit repeat each row on the screen; the frame keeps one copy), so mode 13h gives
+// 200 rows from its 400 lines, the unchained mode with single scan 400, mode 12h 480.
+// Row r starts at the latched start address plus r times the offset register times two, in
+// the CRTC's addressing unit: double-word (underline location bit 6) shifts the address left
+// by two, byte mode (mode control bit 6) uses it as is, word mode shifts it left by one.
+// Each character clock fetches the four planes at that address: in 256-colour mode (attribute
+// mode control bit 6) they are four pixels, planes 0-3 left to right; in 16-colour mode eight
+// pixels of four bits each, bit 7 leftmost, through the colour plane enable, the attribute
+// palette and the colour select. The pixel mask then selects the DAC entry, whose six-bit
+// components become eight bits as (v << 2) | (v >> 4).
+// Text mode (attribute mode control bit 0 clear) scans out black at 640x400; the text itself
+// goes to the console. A cleared palette-address-source bit or the sequencer's screen-off bit
+// blanks the picture.
+#include "vpc/devices/vga/vga.h"
+
+namespace vpc {
+
+namespace {
+
+constexpr std::uint8_t to8(std::uint8_t v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+
+}  // namespace
+
+void Vga::render(Frame& out) {
+  std::array<std::uint8_t, 768> rgb8;
+  for (std::size_t i = 0; i < rgb8.size(); ++i) rgb8[i] = to8(dac_[i]);
+  // The overscan colour goes through the DAC like a pixel.
+  const std::uint8_t border = attr_[0x11] & pel_mask_;
+  out.border = {rgb8[border * 3], rgb8[border * 3 + 1], rgb8[border * 3 + 2]};
+
+  const bool graphics = attr_[0x10] & 0x01;
+  if (!graphics) {
+    out.width = 640;
+    out.height = 400;
+    out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+    return;
+  }
+  const bool wide = attr_[0x10] & 0x40;  // 256 colours: one byte a pixel
+  const int chars = crtc_[0x01] + 1;
+  const int lines = (crtc_[0x12] | (crtc_[0x07] & 0x02) << 7 | (crtc_[0x07] & 0x40) << 3) + 1;
+  const int repeat = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+  out.width = chars * (wide ? 4 : 8);
+  out.height = (lines + repeat - 1) / repeat;
+  out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+  if ((attr_index_ & 0x20) == 0 || (seq_[1] & 0x20)) return;
+
+  const int shift = (crtc_[0x14] & 0x40) ? 2 : (crtc_[0x17] & 0x40) ? 0 : 1;
+  const std::uint32_t row_step = crtc_[0x13] * 2u;
+  std::uint8_t* px = out.rgb.data();
+  if (wide) {
+    for (int r = 0; r < out.height; ++r) {
+      const std::uint32_t ma = latched_start_ + r * row_step;
+      for (int c = 0; c < chars; ++c) {
+        const std::uint8_t* cell = &vram_[(((ma + c) << shift) & 0xFFFF) * 4];
+        for (int p = 0; p < 4; ++p, px += 3) {
+          const std::uint8_t* e = &rgb8[(cell[p] & pel_mask_) * 3];
+          px[0] = e[0], px[1] = e[1], px[2] = e[2];
+        }
+      }
+    }
+    return;
+  }
+  // 16 colours: the attribute palette gives bits 0-5 of the DAC entry (bits 4-5 from the
+  // colour select when mode control bit 7 says so), the colour select bits 6-7.
+  std::array<std::uint8_t, 16> entry;
+  for (int v = 0; v < 16; ++v) {
+    const std::uint8_t pal = attr_[v & attr_[0x12] & 0x0F];
+    std::uint8_t e = (attr_[0x10] & 0x80) ? static_cast<std::uint8_t>((pal & 0x0F) | (attr_[0x14] & 0x03) << 4)
+                                          : static_cast<std::uint8_t>(pal & 0x3F);
+    e = static_cast<std::uint8_t>(e | (attr_[0x14] & 0x0C) << 4);
+    entry[v] = e & pel_mask_;
+  }
+  for (int r = 0; r < out.height; ++r) {
+    const std::uint32_t ma = latched_start_ + r * row_step;
+    for (int c = 0; c < chars; ++c) {
+      const std::uint8_t* cell = &vram_[(((ma + c) << shift) & 0xFFFF) * 4];
+      for (int bit = 7; bit >= 0; --bit, px += 3) {
+        const int v = ((cell[0] >> bit) & 1) | ((cell[1] >> bit) & 1) << 1 |
+                      ((cell[2] >> bit) & 1) << 2 | ((cell[3] >> bit) & 1) << 3;
+        const std::uint8_t* e = &rgb8[entry[v] * 3];
+        px[0] = e[0], px[1] = e[1], px[2] = e[2];
+      }
+    }
+  }
+}
+
+}  // namespace vpc
