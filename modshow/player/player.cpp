@@ -21,12 +21,6 @@ std::uint8_t* Player::modaddr(std::uint32_t addr) {
   return modbuf.data() + off;
 }
 
-std::uint8_t Player::modbyte(std::uint32_t addr) const {
-  const std::uint32_t off = addr - ps.modptr;
-  if (addr < ps.modptr || off >= modbuf.size()) return 0;
-  return modbuf[off];
-}
-
 bool Player::detectcard() {
   for (std::uint32_t d = 1; d < kCardDevices; ++d) {
     carddev = d;

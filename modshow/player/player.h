@@ -72,8 +72,7 @@ class Player {
   std::uint8_t playpos = 0;
   std::uint8_t playrow = 0;
 
-  // Byte at a module-buffer address, 0 outside the buffer.
-  std::uint8_t modbyte(std::uint32_t addr) const;
+  // The buffer byte at a module-buffer address; nullptr outside the buffer.
   std::uint8_t* modaddr(std::uint32_t addr);
   std::uint8_t songlength() const { return modbuf[ps.ordoffset - 2]; }
 

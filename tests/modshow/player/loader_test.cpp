@@ -257,3 +257,50 @@ TEST(Tables, PeriodTableEnds) {
     for (int i = 1; i < kPeriodsPerRow; ++i) EXPECT_LT(periodat(row, i), periodat(row, i - 1));
   }
 }
+
+namespace {
+struct FakeHost : PlayHost {
+  std::vector<std::uint8_t> buf;
+  std::uint32_t filelen = 0;
+  std::uint32_t convbase = 0x2E800;
+  std::vector<std::uint32_t> getmems;
+  std::span<std::uint8_t> loadmodule(std::uint32_t& addr, std::uint32_t& len) override {
+    addr = 0x200000;
+    len = filelen;
+    return buf;
+  }
+  std::uint32_t convalloc() override { return convbase; }
+  std::uint32_t getmem(std::uint32_t size) override {
+    getmems.push_back(size);
+    return 0x300000;
+  }
+};
+}  // namespace
+
+TEST(StartPlay, StartsTheDeviceOnlyForAPlayableModule) {
+  for (bool good : {true, false}) {
+    SCOPED_TRACE(good ? "playable" : "refused");
+    FakeHost host;
+    Mod m;
+    host.buf = m.bytes();
+    if (!good) host.buf[950] = 0;
+    host.filelen = static_cast<std::uint32_t>(host.buf.size());
+    host.buf.resize(host.buf.size() + kModSpare);
+    Player p;
+    int started = 0;
+    p.cardops[kDac].cardenv = [](void*, Player&) { return true; };
+    p.cardops[kDac].ctx = &started;
+    p.cardops[kDac].cardstart = [](void* ctx, Player&) { ++*static_cast<int*>(ctx); };
+    p.cardops[kDac].cardclose = [](void* ctx, Player&) { *static_cast<int*>(ctx) += 10; };
+    playbuffers bufs;
+    EXPECT_EQ(startplay(p, host, bufs), good);
+    EXPECT_EQ(bufs.dmaring, 0x30000u);
+    EXPECT_EQ(host.getmems, std::vector<std::uint32_t>{kVoltabSize});
+    EXPECT_EQ(started, good ? 1 : 0);
+    if (good) {
+      EXPECT_EQ(p.ps.modptr, 0x200000u);
+      stopplay(p);
+      EXPECT_EQ(started, 11);
+    }
+  }
+}
