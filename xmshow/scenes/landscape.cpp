@@ -1,0 +1,10 @@
+// Not drawn yet: the routines keep their place in the show script.
+#include "xmshow/scenes/landscape.h"
+
+namespace xmshow {
+
+void scene_landscape_init() {}
+void scene_landscape_draw() {}
+void scene_landscape_update() {}
+
+}  // namespace xmshow

@@ -1,0 +1,12 @@
+// The height-field landscape with its glow.
+// Called by the show script without arguments: inits once when a section starts, frame
+// routines once per turn of its loop.
+#pragma once
+
+namespace xmshow {
+
+void scene_landscape_init();
+void scene_landscape_draw();
+void scene_landscape_update();
+
+}  // namespace xmshow

@@ -1,0 +1,18 @@
+// The object scenes: the environment-mapped object, the wobbling object and the finale object, each over a picture.
+// Called by the show script without arguments: inits once when a section starts, frame
+// routines once per turn of its loop.
+#pragma once
+
+namespace xmshow {
+
+void scene_envmap_object_init();
+void scene_envmap_object_draw();
+void scene_envmap_object_update();
+void scene_wobble_object_init();
+void scene_wobble_object_draw();
+void scene_wobble_object_update();
+void scene_finale_object_init();
+void scene_finale_object_draw();
+void scene_finale_object_update();
+
+}  // namespace xmshow

@@ -1,0 +1,10 @@
+// Not drawn yet: the routines keep their place in the show script.
+#include "xmshow/scenes/two_objects.h"
+
+namespace xmshow {
+
+void scene_two_objects_init() {}
+void scene_two_objects_draw() {}
+void scene_two_objects_update() {}
+
+}  // namespace xmshow

@@ -1,0 +1,10 @@
+// Not drawn yet: the routines keep their place in the show script.
+#include "xmshow/scenes/water.h"
+
+namespace xmshow {
+
+void scene_water_init() {}
+void scene_water_draw() {}
+void scene_water_update() {}
+
+}  // namespace xmshow

@@ -1,0 +1,82 @@
+// The picture slots and the built-in textures of slots 0 and 2: two environment maps (a bright
+// highlight with a horizon line, in a cool chrome ramp; a ringed highlight in a gold ramp) on
+// colours 0-127. Both palettes repeat their 128 entries in 128-255.
+#include "xmshow/show/picture_slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xmshow {
+
+std::uint8_t slot_images[kPictureSlots][kSlotImageBytes];
+std::uint8_t slot_palettes[kPictureSlots][kPaletteBytes];
+
+namespace {
+
+int isqrt(int n) {
+  int r = 0;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+int clamp127(int v) { return std::clamp(v, 0, 127); }
+
+// Distance of texel (x, y) from the texture's centre, 0-181.
+int centre_distance(int x, int y) {
+  const int u = x - 128, v = y - 128;
+  return isqrt(u * u + v * v);
+}
+
+// A shiny sphere's reflection: bright in the middle, a dark horizon across the lower half,
+// a soft second light at the upper left.
+std::uint8_t chrome_texel(int x, int y) {
+  const int d = centre_distance(x, y);
+  int c = 127 - d * 110 / 181;
+  if (y > 150) c = c * 2 / 3;                     // ground below the horizon
+  if (y >= 146 && y <= 150) c = c / 4;            // the horizon line
+  const int lu = x - 80, lv = y - 70;             // second light
+  const int ld = isqrt(lu * lu + lv * lv);
+  if (ld < 24) c += (24 - ld) * 2;
+  return static_cast<std::uint8_t>(clamp127(c));
+}
+
+// Polished metal with concentric rings that brighten toward the centre.
+std::uint8_t gold_texel(int x, int y) {
+  const int d = centre_distance(x, y);
+  const int ring = (d * 3 / 2) & 31;
+  const int rim = ring < 16 ? ring : 31 - ring;  // a triangle wave 0-15
+  return static_cast<std::uint8_t>(clamp127(112 - d * 3 / 4 + rim));
+}
+
+void ramp_palette(std::uint8_t* p, int r0, int r1, int g0, int g1, int b0, int b1) {
+  for (int i = 0; i < 256; ++i) {
+    const int t = i & 127;
+    p[3 * i + 0] = static_cast<std::uint8_t>(r0 + (r1 - r0) * t * t / (127 * 127));
+    p[3 * i + 1] = static_cast<std::uint8_t>(g0 + (g1 - g0) * t / 127);
+    p[3 * i + 2] = static_cast<std::uint8_t>(b0 + (b1 - b0) * t / 127);
+  }
+}
+
+void fill_builtin_textures() {
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      slot_images[0][256 * y + x] = chrome_texel(x, y);
+      slot_images[2][256 * y + x] = gold_texel(x, y);
+    }
+  ramp_palette(slot_palettes[0], 4, 63, 6, 63, 14, 63);
+  ramp_palette(slot_palettes[2], 12, 63, 5, 56, 0, 30);
+}
+
+struct builtin_filler {
+  builtin_filler() { fill_builtin_textures(); }
+} const fill_at_start;
+
+}  // namespace
+
+void reset_picture_slots() {
+  std::memset(slot_images, 0, sizeof slot_images);
+  std::memset(slot_palettes, 0, sizeof slot_palettes);
+  fill_builtin_textures();
+}
+
+}  // namespace xmshow
