@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "vpc/devices/sound_cards.h"
+
 namespace vpc {
 
 namespace {
@@ -29,11 +31,27 @@ void bios_slave_irq(void* ctx) {
   m.out8(0x20, 0x20);
 }
 void bios_iret(void*) {}
+
+CardProfile card_of(const MachineConfig& cfg) {
+  CardProfile card;
+  std::string error;
+  if (!parse_card(cfg.setting("card"), &card, &error)) fault(error);
+  return card;
+}
+
+// The profile as the machine runs it: the card's usual environment variables added to the
+// ones given (which win).
+MachineConfig effective(const MachineConfig& cfg) {
+  MachineConfig out = cfg;
+  add_card_environment(card_of(cfg), out.environment);
+  return out;
+}
 }  // namespace
 
 void fault(const std::string& message) { throw Fault{message}; }
 
-Machine::Machine(const MachineConfig& cfg) : cfg_(cfg), costs(cfg.costs), mem(cfg.memory) {
+Machine::Machine(const MachineConfig& cfg)
+    : cfg_(effective(cfg)), costs(cfg.costs), mem(cfg.memory) {
   console_ = [](int handle, std::string_view text) {
     std::FILE* f = handle == 2 ? stderr : stdout;
     std::fwrite(text.data(), 1, text.size(), f);
@@ -49,6 +67,7 @@ Machine::Machine(const MachineConfig& cfg) : cfg_(cfg), costs(cfg.costs), mem(cf
   bios.attach(*this);
   dos.attach(*this);
   dpmi.attach(*this);
+  install_sound_devices(*this, card_of(cfg_));
 }
 
 Machine::~Machine() {

@@ -1,0 +1,113 @@
+// The printer-port DAC and the PC speaker as heard on the audio bus, and the card profiles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "vpc/core/pc.h"
+#include "vpc/devices/sound_cards.h"
+
+namespace vpc {
+namespace {
+
+// Rising zero crossings of the left channel per second.
+double frequency(const std::vector<std::int16_t>& stereo, double seconds) {
+  int crossings = 0;
+  for (std::size_t i = 2; i < stereo.size(); i += 2)
+    if (stereo[i - 2] < 0 && stereo[i] >= 0) ++crossings;
+  return crossings / seconds;
+}
+
+double rms(const std::vector<std::int16_t>& stereo) {
+  double sum = 0;
+  for (std::size_t i = 0; i < stereo.size(); i += 2) sum += double(stereo[i]) * stereo[i];
+  return std::sqrt(sum / (stereo.size() / 2));
+}
+
+TEST(LptDac, LatchWritesBecomeTheWaveform) {
+  MachineConfig cfg;
+  cfg.settings["card"] = "dac,port=3BC,lpt=2";
+  Machine m(cfg);
+  EXPECT_EQ(m.mem.read16(Memory::kLptTable + 2), 0x3BC) << "listed as the second printer";
+  // A 500 Hz square wave written at 22 kHz byte rate.
+  const ns_t byte_time = 45256;
+  for (int i = 0; i < 22096; ++i) {
+    outp(0x3BC, (i / 22) % 2 ? 0xC0 : 0x40);
+    m.spend(byte_time - m.costs.port_io);
+  }
+  std::vector<std::int16_t> out;
+  m.audio.pull_until(m.now(), out);
+  const double secs = out.size() / 2 / 48000.0;
+  EXPECT_NEAR(frequency(out, secs), 22096.0 / 44, 10.0);
+  EXPECT_GT(rms(out), 3000.0);
+  outp(0x3BC, 0xC0);
+  EXPECT_EQ(inp(0x3BC), 0xC0) << "the data register reads back the latch";
+}
+
+TEST(Speaker, FollowsChannelTwoWhileEnabled) {
+  Machine m;
+  outp(0x43, 0xB6);  // channel 2, mode 3
+  const int divisor = 1193182 / 440;
+  outp(0x42, divisor & 0xFF);
+  outp(0x42, divisor >> 8);
+  outp(0x61, inp(0x61) | 0x03);
+  m.spend(kNsPerSecond);
+  outp(0x61, inp(0x61) & 0xFC);
+  m.spend(kNsPerSecond / 2);
+  std::vector<std::int16_t> out;
+  m.audio.pull_until(m.now(), out);
+  const std::size_t one_second = 48000 * 2;
+  std::vector<std::int16_t> on(out.begin() + 4800, out.begin() + one_second);
+  std::vector<std::int16_t> off(out.begin() + one_second + 24000, out.end());
+  EXPECT_NEAR(frequency(on, (on.size() / 2) / 48000.0), 440.0, 3.0);
+  EXPECT_GT(rms(on), 5000.0);
+  EXPECT_LT(rms(off), 50.0) << "speaker data off: silence once the DC blocker settles";
+}
+
+TEST(CardProfiles, ParseTable) {
+  struct Case {
+    const char* setting;
+    bool ok;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"", true, "none"},
+      {"speaker", true, "speaker"},
+      {"dac", true, "dac"},
+      {"dac,port=3BC,lpt=0", true, "dac"},
+      {"gus,port=260,irq=5,dram=512", true, "gus"},
+      {"sbpro,irq=7,dma=3", true, "sbpro"},
+      {"adlib", false, ""},
+      {"dac,port=xyz", false, ""},
+      {"sb,irq=4", false, ""},
+      {"sb,volume=3", false, ""},
+      {"gus,dram=300", false, ""},
+  };
+  for (const Case& c : cases) {
+    CardProfile p;
+    std::string error;
+    EXPECT_EQ(parse_card(c.setting, &p, &error), c.ok) << c.setting << ": " << error;
+    if (c.ok) {
+      EXPECT_EQ(p.name, c.name);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(CardProfiles, TheCardsEnvironmentUnlessGiven) {
+  CardProfile p;
+  std::string error;
+  ASSERT_TRUE(parse_card("sb", &p, &error));
+  std::vector<std::pair<std::string, std::string>> env = {{"PATH", "C:\\"}};
+  add_card_environment(p, env);
+  ASSERT_EQ(env.size(), 2u);
+  EXPECT_EQ(env[1].second, "A220 I7 D1 T3");
+  std::vector<std::pair<std::string, std::string>> mine = {{"BLASTER", "A240 I5 D3"}};
+  add_card_environment(p, mine);
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].second, "A240 I5 D3");
+}
+
+}  // namespace
+}  // namespace vpc
