@@ -1,5 +1,6 @@
 // BIOS services: INT 10h video (mode set 00h, read mode 0Fh, select page 05h) and INT 16h
-// keyboard (01h: is a key waiting, leaving it in the buffer).
+// keyboard (00h: wait for a key and take it; 01h: is a key waiting, ZF clear and AX = the key,
+// which stays in the buffer). Video is in bios_video.cpp, the keyboard in bios_keyboard.cpp.
 #pragma once
 #include "vpc/core/regs.h"
 
