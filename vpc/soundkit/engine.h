@@ -1,0 +1,44 @@
+// The XM engine: libopenmpt plays one module from its first order position to its end (no
+// loop, no fade-out) and reports the position it has reached.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace openmpt {
+class module;
+}
+
+namespace vpc::soundkit {
+
+struct Position {
+  int order = -1;
+  int pattern = -1;
+  int row = -1;
+  bool operator==(const Position&) const = default;
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Loads a module image; returns kSoundOk or kSoundCorruptModule.
+  int load(const std::vector<std::uint8_t>& file);
+  bool loaded() const { return mod_ != nullptr; }
+  // Renders `frames` interleaved stereo frames at `rate`; after the end of the module the rest is
+  // silence. Returns the frames that came from the music.
+  std::size_t render(int rate, float* out, std::size_t frames);
+  bool ended() const { return ended_; }
+  // The row being played (the engine has started it, at or before the end of what is rendered).
+  Position position() const;
+
+ private:
+  std::unique_ptr<openmpt::module> mod_;
+  bool ended_ = false;
+};
+
+}  // namespace vpc::soundkit

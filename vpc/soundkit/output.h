@@ -1,0 +1,58 @@
+// The kit's output: renders the playing module into the machine's audio bus in chunks of 1 ms
+// of virtual time on a fixed grid (chunk k covers [k ms, k+1 ms)), so that the samples never
+// depend on when the bus happens to pull. After each chunk the engine's position goes to the
+// sync tracker, which sees every row start by the end of the chunk that holds it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "vpc/core/audio_bus.h"
+#include "vpc/core/clock.h"
+
+namespace vpc {
+class Machine;
+}
+
+namespace vpc::soundkit {
+
+class Engine;
+class SyncTracker;
+
+class Output final : public AudioSource {
+ public:
+  static constexpr ns_t kChunk = kNsPerMs;
+
+  ~Output() override;
+
+  // Starts the output at `rate` frames per second; `sound` false renders for the timing only
+  // (nothing reaches the bus).
+  void open(Machine& m, int rate, bool sound);
+  void close();
+  bool is_open() const { return m_ != nullptr; }
+  int rate() const { return rate_; }
+
+  // The music starts with the first chunk that begins at or after now.
+  void play(Engine* engine, SyncTracker* tracker);
+  void stop();
+
+  // Renders (and pushes to the bus) everything up to virtual time t.
+  void render_to(ns_t t) override;
+
+ private:
+  std::int64_t frame_at(ns_t t) const;  // absolute frame index at this rate
+  void render_chunk();
+
+  Machine* m_ = nullptr;
+  AudioStream* stream_ = nullptr;
+  int rate_ = 48000;
+  std::int64_t pushed_ = 0;      // absolute frames pushed so far
+  std::int64_t next_chunk_ = 0;  // the chunk that render_chunk renders next
+  std::int64_t chunk_first_ = 0; // absolute frame of buffer_[0]
+  std::int64_t chunk_end_ = 0;   // absolute frame after the buffered chunk
+  std::vector<float> buffer_;
+  Engine* engine_ = nullptr;
+  SyncTracker* tracker_ = nullptr;
+  std::int64_t play_chunk_ = 0;  // first chunk of the music
+};
+
+}  // namespace vpc::soundkit
