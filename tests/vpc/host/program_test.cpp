@@ -1,0 +1,160 @@
+// The built programs end to end: bad command lines, help and version, repeatable headless
+// output (frames, WAV, log byte for byte), the exact WAV length, and the fall-back to headless
+// where there is no display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+fs::path temp_dir(const std::string& name) {
+  const fs::path d = fs::temp_directory_path() / ("vpc_program_test_" + std::to_string(::getpid())) / name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Runs build/<program> with the arguments (a shell fragment) and an optional environment prefix.
+Result run(const std::string& program, const std::string& args, const std::string& env = "") {
+  static int n = 0;
+  const fs::path dir = temp_dir("run" + std::to_string(++n));
+  const std::string cmd = env + " '" + std::string(SHOWS_BINARY_DIR) + "/" + program + "' " + args + " >'" +
+                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
+  const int raw = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "out");
+  r.err = slurp(dir / "err");
+  return r;
+}
+
+int lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
+  const struct {
+    const char* program;
+    const char* args;
+  } cases[] = {
+      {"xmshow", "--bogus"},
+      {"xmshow", "--seconds -3"},
+      {"xmshow", "--seconds"},
+      {"xmshow", "--frame-every 0 --frames x"},
+      {"xmshow", "--scale 99"},
+      {"xmshow", "--keys 1:nokey"},
+      {"xmshow", "--setup maybe"},
+      {"xmshow", "--setup"},
+      {"xmshow", "--card gus"},
+      {"xmshow", "--data /nonexistent/dir --headless"},
+      {"xmshow", "--headless --wav /nonexistent/dir/a.wav"},
+      {"modshow", "--env NOEQUALS"},
+      {"modshow", "--env =x"},
+      {"modshow", "--card ''"},
+      {"modshow", "--setup auto"},
+      {"modshow", "extra"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.program, c.args);
+    EXPECT_EQ(r.status, 2) << c.program << " " << c.args;
+    EXPECT_EQ(lines(r.err), 1) << c.program << " " << c.args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Programs, HelpAndVersion) {
+  Result r = run("xmshow", "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "xmshow 0.1.0\n");
+  r = run("modshow", "--version");
+  EXPECT_EQ(r.out, "modshow 0.1.0\n");
+  r = run("xmshow", "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--setup auto|ask"), std::string::npos);
+  EXPECT_NE(r.out.find("--frame-every"), std::string::npos);
+  r = run("modshow", "--help");
+  EXPECT_NE(r.out.find("--card NAME"), std::string::npos);
+  EXPECT_NE(r.out.find("--env NAME=VALUE"), std::string::npos);
+}
+
+// Everything a headless run wrote into dir: file name -> contents.
+std::vector<std::pair<std::string, std::string>> outputs(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.emplace_back(fs::relative(e.path(), dir).string(), slurp(e.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(Programs, HeadlessRunsAreRepeatableByteForByte) {
+  for (const char* program : {"xmshow", "modshow"}) {
+    std::vector<std::pair<std::string, std::string>> first;
+    for (int i = 0; i < 2; ++i) {
+      const fs::path dir = temp_dir(std::string(program) + "_det" + std::to_string(i));
+      const std::string d = dir.string();
+      const Result r = run(program, "--headless --seconds 2.5 --frames '" + d + "/frames' --frame-every 16 --wav '" +
+                                        d + "/sound.wav' --log '" + d + "/events.log' --keys 1:a,2:space");
+      ASSERT_EQ(r.status, 0) << r.err;
+      auto files = outputs(dir);
+      if (i == 0) {
+        first = std::move(files);
+        continue;
+      }
+      ASSERT_EQ(files.size(), first.size());
+      for (std::size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(files[k].first, first[k].first);
+        EXPECT_TRUE(files[k].second == first[k].second) << program << ": " << files[k].first << " differs";
+      }
+    }
+    // 2.5 s at 70 Hz is 175 retraces: frames 0, 16, ..., 160 or 16..160, at least ten.
+    int pngs = 0;
+    for (const auto& [name, data] : first) pngs += name.rfind("frames/frame_", 0) == 0;
+    EXPECT_GE(pngs, 10) << program;
+    // The log has the key presses and ends with the exit status.
+    const auto log = std::find_if(first.begin(), first.end(), [](auto& f) { return f.first == "events.log"; });
+    ASSERT_NE(log, first.end());
+    EXPECT_NE(log->second.find("1000.000\tkey\t1E61\n"), std::string::npos) << log->second;
+    EXPECT_NE(log->second.find("2000.000\tkey\t3920\n"), std::string::npos) << log->second;
+    EXPECT_TRUE(log->second.ends_with("2500.000\texit\t0\n")) << log->second;
+  }
+}
+
+TEST(Programs, WavHoldsExactlyTheFramesOfTheRun) {
+  const fs::path dir = temp_dir("wavlen");
+  const Result r = run("xmshow", "--headless --seconds 1.2345678 --wav '" + (dir / "a.wav").string() + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // floor(1.2345678 * 48000) = 59259 frames of 4 bytes after the 44-byte header.
+  EXPECT_EQ(fs::file_size(dir / "a.wav"), 44u + 59259u * 4u);
+}
+
+TEST(Programs, NoDisplayFallsBackToHeadlessWithAMessage) {
+  const Result r = run("xmshow", "--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("xmshow: no ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
+}  // namespace
