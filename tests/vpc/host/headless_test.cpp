@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/vpc/host/test_files.h"
 #include "vpc/core/machine.h"
 #include "vpc/host/headless.h"
 #include "vpc/host/png_writer.h"
@@ -20,17 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temp_dir(const char* name) {
-  const fs::path d = fs::temp_directory_path() / ("vpc_host_test_" + std::to_string(::getpid())) / name;
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using vpc::host::testing::slurp;
+using vpc::host::testing::temp_dir;
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
   return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |

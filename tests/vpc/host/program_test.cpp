@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/vpc/host/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,17 +23,8 @@ struct Result {
   std::string out, err;
 };
 
-fs::path temp_dir(const std::string& name) {
-  const fs::path d = fs::temp_directory_path() / ("vpc_program_test_" + std::to_string(::getpid())) / name;
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using vpc::host::testing::slurp;
+using vpc::host::testing::temp_dir;
 
 // Runs build/<program> with the arguments (a shell fragment) and an optional environment prefix.
 Result run(const std::string& program, const std::string& args, const std::string& env = "") {
