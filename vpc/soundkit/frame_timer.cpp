@@ -13,6 +13,9 @@ constexpr ns_t kSlack = 2;
 std::uint32_t measure_refresh(Machine& m) {
   const MachineConfig& cfg = m.config();
   if (cfg.setting("refresh_fails") == "1" || cfg.setting("vga.refresh_fails") == "1") return 0;
+  // The display is watched up to its next retrace: a new mode's geometry is in effect from
+  // that frame on.
+  if (m.vga.next_retrace() > m.now()) m.spend(m.vga.next_retrace() - m.now());
   const std::int64_t num = m.vga.frame_period_num();
   const std::int64_t den = m.vga.frame_period_den();
   if (num <= 0 || den <= 0) return 0;

@@ -19,7 +19,8 @@ namespace vpc::soundkit {
 constexpr std::uint32_t kFallbackPeriod = 17045;
 
 // The current display mode's frame period in PIT counts, or 0 when the display cannot be
-// followed (machine setting "refresh_fails" or "vga.refresh_fails" = "1").
+// followed (machine setting "refresh_fails" or "vga.refresh_fails" = "1"). Watches the display
+// up to its next retrace start, so it takes up to one frame of virtual time.
 std::uint32_t measure_refresh(Machine& m);
 
 class FrameTimer {

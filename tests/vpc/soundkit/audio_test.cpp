@@ -1,0 +1,89 @@
+// The sound: sync commands change nothing in it, and it does not depend on when the bus pulls.
+#include <gtest/gtest.h>
+
+#include "tests/vpc/soundkit/fixture.h"
+
+namespace soundkit_test {
+namespace {
+
+// Plays quendral.xm from `bytes` for `length` and returns the bus's output, pulled at the
+// virtual times that `next_pull` gives.
+template <class NextPull>
+std::vector<std::int16_t> play(const std::vector<std::uint8_t>& bytes, vpc::ns_t length,
+                               NextPull next_pull) {
+  DataDir dir;
+  dir.write("quendral.xm", bytes);
+  Rig rig(dir.path());
+  std::vector<std::int16_t> out;
+  rig.start();
+  while (rig.m->now() < length) {
+    rig.run_until(std::min(length, next_pull(rig.m->now())));
+    rig.m->audio.pull_until(rig.m->now(), out);
+  }
+  return out;
+}
+
+vpc::ns_t every_10ms(vpc::ns_t t) { return t + 10 * vpc::kNsPerMs; }
+
+double energy(const std::vector<std::int16_t>& v) {
+  double e = 0;
+  for (std::int16_t s : v) e += static_cast<double>(s) * s;
+  return e;
+}
+
+TEST(SoundKitAudio, SyncCommandsDoNotChangeTheSound) {
+  const vpc::ns_t length = 6 * vpc::kNsPerSecond;
+  const auto with = play(xm::serialise(fixture_module(fixture_syncs())), length, every_10ms);
+  const auto without = play(xm::serialise(fixture_module({})), length, every_10ms);
+  ASSERT_EQ(with.size(), without.size());
+  EXPECT_GT(energy(with), 0.0);  // there is music to compare
+  EXPECT_TRUE(with == without);
+}
+
+TEST(SoundKitAudio, SamplesDoNotDependOnThePullSchedule) {
+  const vpc::ns_t length = 3 * vpc::kNsPerSecond;
+  const auto bytes = xm::serialise(fixture_module(fixture_syncs()));
+  const auto regular = play(bytes, length, every_10ms);
+  std::uint32_t seed = 12345;
+  const auto irregular = play(bytes, length, [&](vpc::ns_t t) {
+    seed = seed * 1664525u + 1013904223u;
+    return t + 1 + static_cast<vpc::ns_t>(seed % 7'000'000u);  // 1 ns to 7 ms
+  });
+  ASSERT_EQ(regular.size(), irregular.size());
+  EXPECT_EQ(regular.size(), 2u * vpc::AudioBus::frames_at(length));
+  EXPECT_TRUE(regular == irregular);
+}
+
+TEST(SoundKitAudio, NoSoundKeepsTheTimingButSendsNothing) {
+  DataDir dir;
+  dir.write("quendral.xm", xm::serialise(fixture_module(fixture_syncs())));
+  Rig rig(dir.path());
+  ASSERT_EQ(vpc::sound_set_defaults(), 0);
+  vpc::soundkit::Kit::of(*rig.m).config.sound = false;  // as the set-up screen leaves it
+  ASSERT_EQ(vpc::sound_init(), 0);
+  EXPECT_STREQ(vpc::sound_device.card_names[vpc::sound_device.card_type - 1], "No sound");
+  ASSERT_EQ(vpc::sound_load_module("quendral.xm", 1, nullptr, &rig.module), 0);
+  vpc::sound_play_module(rig.module, 0);
+  std::vector<std::int16_t> out;
+  rig.run_until(rig.m->now() + 20 * kRow);
+  rig.m->audio.pull_until(rig.m->now(), out);
+  EXPECT_EQ(energy(out), 0.0);
+  EXPECT_EQ(vpc::play_info.position, 1u);
+  EXPECT_EQ(vpc::play_info.row, 3u);
+}
+
+TEST(SoundKitAudio, DeviceRecordAndDefaultSetUp) {
+  DataDir dir;
+  Rig rig(dir.path());
+  ASSERT_EQ(vpc::sound_set_defaults(), 0);
+  EXPECT_EQ(vpc::sound_setup_screen(), 1);  // not asked: the setting is not "ask"
+  EXPECT_EQ(rig.out, "Sound set-up: Virtual PC audio bus, 48000 Hz (taken without asking)\n");
+  ASSERT_EQ(vpc::sound_init(), 0);
+  EXPECT_STREQ(vpc::sound_device.card_names[vpc::sound_device.card_type - 1],
+               "Virtual PC audio bus, 16-bit stereo");
+  EXPECT_EQ(vpc::sound_device.card_type, 1);
+  EXPECT_GT(std::string(vpc::sound_device.id_text).size(), 0u);
+}
+
+}  // namespace
+}  // namespace soundkit_test
