@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "vpc/host/program.h"
-#include "vpc/host/selftest.h"
+#include "xmshow/show/entry.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       "xmshow",
       "0.1.0",
       "xmshow",
-      &vpc::host::selftest,
+      &xmshow::main,
       {{"--setup", "auto|ask", "sound device set-up: chosen automatically or asked (default auto)",
         &set_setup}},
   };
