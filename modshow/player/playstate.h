@@ -13,7 +13,7 @@ constexpr int kRowsPerPattern = 64;
 struct chanrec {
   std::uint16_t note = 0;        // bits 12-15 sample high nibble, bits 0-11 note period
   std::uint16_t cmd = 0;         // bits 12-15 sample low nibble, 8-11 effect, 0-7 parameter
-  std::uint32_t sampstart = 0;   // device address of the sample data to play
+  std::uint32_t sampstart = 0;   // device address of the sample data; 0 = no sample taken yet
   std::uint16_t samplen = 0;     // words to play before the loop takes over
   std::uint32_t loopstart = 0;   // device address of the loop
   std::uint16_t looplen = 0;     // loop length in words
