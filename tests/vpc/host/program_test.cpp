@@ -1,10 +1,11 @@
 // The built programs end to end: bad command lines, help and version, repeatable headless
 // output (frames, WAV, log byte for byte), the exact WAV length, and the fall-back to headless
-// where there is no display.
+// where there is no display. vpccheck runs the machine self-test under the same shell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,52 +102,68 @@ std::vector<std::pair<std::string, std::string>> outputs(const fs::path& dir) {
   return files;
 }
 
-TEST(Programs, HeadlessRunsAreRepeatableByteForByte) {
-  for (const char* program : {"xmshow", "modshow"}) {
-    std::vector<std::pair<std::string, std::string>> first;
-    for (int i = 0; i < 2; ++i) {
-      const fs::path dir = temp_dir(std::string(program) + "_det" + std::to_string(i));
-      const std::string d = dir.string();
-      const Result r = run(program, "--headless --seconds 2.5 --frames '" + d + "/frames' --frame-every 16 --wav '" +
-                                        d + "/sound.wav' --log '" + d + "/events.log' --keys 1:a,2:space");
-      ASSERT_EQ(r.status, 0) << r.err;
-      auto files = outputs(dir);
-      if (i == 0) {
-        first = std::move(files);
-        continue;
-      }
-      ASSERT_EQ(files.size(), first.size());
-      for (std::size_t k = 0; k < files.size(); ++k) {
-        EXPECT_EQ(files[k].first, first[k].first);
-        EXPECT_TRUE(files[k].second == first[k].second) << program << ": " << files[k].first << " differs";
-      }
+// Two headless runs of a program with the same options: every output file, byte for byte.
+std::vector<std::pair<std::string, std::string>> run_twice(const char* program, const std::string& extra) {
+  std::vector<std::pair<std::string, std::string>> first;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path dir = temp_dir(std::string(program) + "_det" + std::to_string(i));
+    const std::string d = dir.string();
+    const Result r = run(program, "--headless --seconds 2.5 --frames '" + d + "/frames' --frame-every 16 --wav '" +
+                                      d + "/sound.wav' --log '" + d + "/events.log' " + extra);
+    EXPECT_EQ(r.status, 0) << program << ": " << r.err;
+    auto files = outputs(dir);
+    if (i == 0) {
+      first = std::move(files);
+      continue;
     }
-    // 2.5 s at 70 Hz is 175 retraces: frames 0, 16, ..., 160 or 16..160, at least ten.
-    int pngs = 0;
-    for (const auto& [name, data] : first) pngs += name.rfind("frames/frame_", 0) == 0;
-    EXPECT_GE(pngs, 10) << program;
-    // The log has the key presses and ends with the exit status.
-    const auto log = std::find_if(first.begin(), first.end(), [](auto& f) { return f.first == "events.log"; });
-    ASSERT_NE(log, first.end());
-    EXPECT_NE(log->second.find("1000.000\tkey\t1E61\n"), std::string::npos) << log->second;
-    EXPECT_NE(log->second.find("2000.000\tkey\t3920\n"), std::string::npos) << log->second;
-    EXPECT_TRUE(log->second.ends_with("2500.000\texit\t0\n")) << log->second;
+    EXPECT_EQ(files.size(), first.size()) << program;
+    for (std::size_t k = 0; k < std::min(files.size(), first.size()); ++k) {
+      EXPECT_EQ(files[k].first, first[k].first);
+      EXPECT_TRUE(files[k].second == first[k].second) << program << ": " << files[k].first << " differs";
+    }
+  }
+  return first;
+}
+
+int count_frames(const std::vector<std::pair<std::string, std::string>>& files) {
+  int pngs = 0;
+  for (const auto& [name, data] : files) pngs += name.rfind("frames/frame_", 0) == 0;
+  return pngs;
+}
+
+TEST(Programs, HeadlessSelfTestRunsAreRepeatableByteForByte) {
+  const auto files = run_twice("vpccheck", "--keys 1:a,2:space");
+  // 2.5 s at 70 Hz is 175 retraces: every 16th is at least ten frames.
+  EXPECT_GE(count_frames(files), 10);
+  // The log has the mode set, the key presses and ends with the exit status.
+  const auto log = std::find_if(files.begin(), files.end(), [](auto& f) { return f.first == "events.log"; });
+  ASSERT_NE(log, files.end());
+  EXPECT_NE(log->second.find("\tmode\t13\n"), std::string::npos) << log->second;
+  EXPECT_NE(log->second.find("1000.000\tkey\t1E61\n"), std::string::npos) << log->second;
+  EXPECT_NE(log->second.find("2000.000\tkey\t3920\n"), std::string::npos) << log->second;
+  EXPECT_TRUE(log->second.ends_with("2500.000\texit\t0\n")) << log->second;
+}
+
+TEST(Programs, HeadlessShowRunsAreRepeatableByteForByte) {
+  for (const char* program : {"xmshow", "modshow"}) {
+    const auto files = run_twice(program, "");
+    EXPECT_GE(files.size(), 2u) << program;
   }
 }
 
 TEST(Programs, WavHoldsExactlyTheFramesOfTheRun) {
   const fs::path dir = temp_dir("wavlen");
-  const Result r = run("xmshow", "--headless --seconds 1.2345678 --wav '" + (dir / "a.wav").string() + "'");
+  const Result r = run("vpccheck", "--headless --seconds 1.2345678 --wav '" + (dir / "a.wav").string() + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   // floor(1.2345678 * 48000) = 59259 frames of 4 bytes after the 44-byte header.
   EXPECT_EQ(fs::file_size(dir / "a.wav"), 44u + 59259u * 4u);
 }
 
 TEST(Programs, NoDisplayFallsBackToHeadlessWithAMessage) {
-  const Result r = run("xmshow", "--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  const Result r = run("vpccheck", "--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(lines(r.err), 1) << r.err;
-  EXPECT_EQ(r.err.rfind("xmshow: no ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("vpccheck: no ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
 }
 
