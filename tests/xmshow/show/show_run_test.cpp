@@ -1,0 +1,298 @@
+// The whole show, headless, through the built program: the 36 sections against the music,
+// the flashes where their sections serve them, the end at row 60 of position 79, repeatable
+// logs, and the failure paths of the data files. Plus the start-up paths that need a machine
+// setting (too little memory, a display that cannot be followed), run in-process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vpc/core/machine.h"
+#include "vpc/core/pc.h"
+#include "vpc/soundkit/soundkit.h"
+#include "xmshow/show/entry.h"
+#include "xmshow/show/script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuild = SHOWS_BINARY_DIR;
+const fs::path kData = kBuild / "data" / "xmshow";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path d = fs::temp_directory_path() / ("xmshow_run_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+struct ShowRun {
+  int status = -1;
+  std::string out, err, log;
+};
+
+// build/xmshow --headless with the data directory, its log in a file of its own.
+ShowRun run_show(const fs::path& data, const std::string& name) {
+  const fs::path dir = fresh_dir("output_" + name);
+  const std::string cmd = "'" + (kBuild / "xmshow").string() + "' --headless --data '" + data.string() +
+                          "' --log '" + (dir / "log").string() + "' >'" + (dir / "out").string() + "' 2>'" +
+                          (dir / "err").string() + "' </dev/null";
+  const int raw = std::system(cmd.c_str());
+  ShowRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "out");
+  r.err = slurp(dir / "err");
+  r.log = slurp(dir / "log");
+  fs::remove_all(dir);
+  return r;
+}
+
+struct Event {
+  double ms;
+  std::string name;
+  std::vector<std::string> fields;
+};
+
+std::vector<Event> parse_log(const std::string& log) {
+  std::vector<Event> events;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    std::istringstream ls(line);
+    for (std::string p; std::getline(ls, p, '\t');) parts.push_back(p);
+    if (parts.size() < 2) continue;
+    events.push_back({std::stod(parts[0]), parts[1], {parts.begin() + 2, parts.end()}});
+  }
+  return events;
+}
+
+int count_lines(const std::string& text, const std::string& line) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) n += l == line;
+  return n;
+}
+
+// The flash kinds a section's loop serves.
+std::string kinds_served(const xmshow::show_section& s) {
+  std::string kinds;
+  for (const xmshow::step& st : s.frame) {
+    if (st.kind == xmshow::step_kind::flash_F) kinds += 'F';
+    if (st.kind == xmshow::step_kind::flash_U) kinds += 'U';
+    if (st.kind == xmshow::step_kind::flash_M) kinds += 'M';
+    if (st.kind == xmshow::step_kind::flash_L) kinds += 'L';
+  }
+  return kinds;
+}
+
+// One complete run of the show, shared by the tests that read it.
+const ShowRun& whole_show() {
+  static const ShowRun r = run_show(kData, "whole");
+  return r;
+}
+
+TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPosition79) {
+  const ShowRun& r = whole_show();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Loading music\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  const auto events = parse_log(r.log);
+  std::vector<Event> sections;
+  for (const Event& e : events)
+    if (e.name == "section") sections.push_back(e);
+  ASSERT_EQ(sections.size(), 36u);
+  for (int i = 0; i < 36; ++i) {
+    const auto& want = xmshow::show_sections[i];
+    const auto& f = sections[static_cast<std::size_t>(i)].fields;
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], std::to_string(i + 1));
+    EXPECT_EQ(std::stoi(f[1]), want.first_position) << "section " << i + 1;
+    EXPECT_GE(std::stoi(f[2]), want.first_row) << "section " << i + 1;
+    EXPECT_LE(std::stoi(f[2]), want.first_row + 1) << "section " << i + 1;
+  }
+  // The end: after section 36 the program sets text mode and exits with 0, 60 rows after the
+  // section began at row 0 of position 79 (a row's length from the 32 rows of section 4).
+  ASSERT_GE(events.size(), 2u);
+  const Event& exit = events.back();
+  EXPECT_EQ(exit.name, "exit");
+  EXPECT_EQ(exit.fields, std::vector<std::string>{"0"});
+  const Event& mode = events[events.size() - 2];
+  EXPECT_EQ(mode.name, "mode");
+  EXPECT_EQ(mode.fields, std::vector<std::string>{"3"});
+  const double row_ms = (sections[4].ms - sections[3].ms) / 32;
+  EXPECT_NEAR(mode.ms - sections[35].ms, 60 * row_ms, 2.0);
+}
+
+TEST(WholeShow, FlashesComeOnlyInSectionsThatServeTheirKind) {
+  const ShowRun& r = whole_show();
+  ASSERT_EQ(r.status, 0) << r.err;
+  int section = 0, flashes = 0;
+  for (const Event& e : parse_log(r.log)) {
+    if (e.name == "section") section = std::stoi(e.fields[0]);
+    if (e.name != "flash") continue;
+    ++flashes;
+    ASSERT_GE(section, 1);
+    ASSERT_EQ(e.fields.size(), 3u);
+    const std::string kind = e.fields[0];
+    EXPECT_NE(kinds_served(xmshow::show_sections[section - 1]).find(kind), std::string::npos)
+        << "flash " << kind << " in section " << section;
+    const std::vector<std::string> range = {e.fields[1], e.fields[2]};
+    const std::vector<std::string> expected = kind == "F"   ? std::vector<std::string>{"0", "768"}
+                                              : kind == "U" ? std::vector<std::string>{"128", "384"}
+                                              : kind == "M" ? std::vector<std::string>{"64", "192"}
+                                                            : std::vector<std::string>{"0", "384"};
+    EXPECT_EQ(range, expected) << "flash " << kind;
+  }
+  EXPECT_GT(flashes, 50);
+}
+
+TEST(WholeShow, AFlashRaisedAtTheEndOfSection13ShowsInTheFirstFrameOfSection14) {
+  const ShowRun& r = whole_show();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto events = parse_log(r.log);
+  std::size_t s14 = 0;
+  while (s14 < events.size() && !(events[s14].name == "section" && events[s14].fields[0] == "14")) ++s14;
+  ASSERT_LT(s14, events.size());
+  // The music's flash request 5 at row 0 of position 15 comes while section 13 still runs.
+  bool raised = false;
+  for (std::size_t i = 0; i < s14; ++i)
+    raised |= events[i].name == "sync" && events[i].fields == std::vector<std::string>{"5", "15", "0"};
+  EXPECT_TRUE(raised);
+  std::size_t next = s14 + 1;
+  while (next < events.size() && events[next].name == "sync") ++next;
+  ASSERT_LT(next, events.size());
+  EXPECT_EQ(events[next].name, "flash");
+  EXPECT_EQ(events[next].fields, (std::vector<std::string>{"F", "0", "768"}));
+  EXPECT_LT(events[next].ms - events[s14].ms, 3.0);  // save and set: the first frame's work
+}
+
+TEST(WholeShow, TwoRunsGiveIdenticalLogs) {
+  const ShowRun& first = whole_show();
+  const ShowRun second = run_show(kData, "again");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(first.log == second.log);
+  EXPECT_EQ(first.out, second.out);
+}
+
+TEST(WholeShow, WithoutTheArchiveEveryLoadSaysErrorAndTheShowCompletes) {
+  const fs::path data = fresh_dir("no_archive");
+  fs::copy_file(kData / "quendral.xm", data / "quendral.xm");
+  const ShowRun r = run_show(data, "no_archive");
+  fs::remove_all(data);
+  ASSERT_EQ(r.status, 0) << r.err;
+  int loads = 0;
+  for (const auto& s : xmshow::show_sections)
+    for (const xmshow::step& st : s.setup)
+      loads += st.kind == xmshow::step_kind::load_picture || st.kind == xmshow::step_kind::load_texture;
+  const int errors = count_lines(r.out, "Error");
+  EXPECT_GE(errors, loads);      // every record load
+  EXPECT_LE(errors, loads + 1);  // and the title picture, where it reads the archive
+  int sections = 0;
+  for (const Event& e : parse_log(r.log)) sections += e.name == "section";
+  EXPECT_EQ(sections, 36);
+}
+
+TEST(WholeShow, ABadMusicFileEndsWithTheKitsMessageAndStatus255) {
+  const std::string real = slurp(kData / "quendral.xm");
+  ASSERT_GT(real.size(), 5000u);
+  std::string noise(4096, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool present;
+  } cases[] = {
+      {"random", noise, true},
+      {"truncated", real.substr(0, real.size() / 3), true},
+      {"header_only", real.substr(0, 400), true},
+      {"empty", "", true},
+      {"missing", "", false},
+  };
+  for (const auto& c : cases) {
+    const fs::path data = fresh_dir(std::string("bad_xm_") + c.name);
+    fs::copy_file(kData / "dane.dat", data / "dane.dat");
+    if (c.present) std::ofstream(data / "quendral.xm", std::ios::binary) << c.bytes;
+    const ShowRun r = run_show(data, std::string("bad_xm_") + c.name);
+    fs::remove_all(data);
+    EXPECT_EQ(r.status, 255) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("MIDAS Error: ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find("Loading music\n"), std::string::npos) << c.name;
+    EXPECT_EQ(r.log.find("\tsection\t"), std::string::npos) << c.name;
+  }
+}
+
+// The program on a machine of the test's own, stopped by an event at `stop_at`.
+struct InProcess {
+  explicit InProcess(vpc::MachineConfig cfg) : m(cfg) {
+    m.set_console([this](int handle, std::string_view text) { (handle == 1 ? out : err) += text; });
+    m.log.enable(true);
+    xmshow::reset_program_data();
+  }
+  int run(vpc::ns_t stop_at) {
+    m.sched.at(stop_at, [](void*) { throw vpc::HostStop{0}; }, nullptr);
+    try {
+      return xmshow::main();
+    } catch (const vpc::Terminate& t) {
+      return t.status;
+    } catch (const vpc::HostStop& s) {
+      vpc::sound_close();
+      stopped = true;
+      return s.status;
+    }
+  }
+  vpc::Machine m;
+  std::string out, err;
+  bool stopped = false;
+};
+
+TEST(StartUp, TooLittleConventionalMemoryEndsAtOnceWithTheMessageAndAFailureStatus) {
+  vpc::MachineConfig cfg;
+  cfg.data_dir = kData.string();
+  cfg.memory.conventional_bytes = 0x20000 + 3 * 65536;
+  InProcess p(cfg);
+  const int status = p.run(10 * vpc::kNsPerSecond);
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(p.stopped);
+  EXPECT_EQ(p.out, "Out of memory min 590288b\n\r");  // nothing else started
+  EXPECT_TRUE(p.err.empty());
+}
+
+TEST(StartUp, ADisplayThatCannotBeFollowedGivesTheWarningAndWaitsForAKey) {
+  vpc::MachineConfig cfg;
+  cfg.data_dir = kData.string();
+  cfg.settings["refresh_fails"] = "1";
+  InProcess p(cfg);
+  p.m.sched.at(3 * vpc::kNsPerSecond, [](void* ctx) { static_cast<vpc::Machine*>(ctx)->keyboard.push(0x3920); },
+               &p.m);
+  p.run(4 * vpc::kNsPerSecond);
+  EXPECT_TRUE(p.stopped);
+  EXPECT_NE(p.out.find("Loading music\n"
+                       "Warning! Unable to synchronize to display refresh!\n"
+                       "This can lead to problems in music output and flickering.\n"
+                       "This usually happens only when running under Windows 95 - please consider\n"
+                       "running DOS programs in DOS instead.\n"
+                       "Press any key to continue\n"),
+            std::string::npos)
+      << p.out;
+  // The show starts once the key has come.
+  double section1 = -1;
+  for (const std::string& line : p.m.log.lines())
+    if (line.find("\tsection\t1\t") != std::string::npos) section1 = std::stod(line);
+  EXPECT_GE(section1, 3000.0);
+  EXPECT_EQ(vpc::display_sync_ok, 0);
+}
+
+}  // namespace
