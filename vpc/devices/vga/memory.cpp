@@ -117,7 +117,26 @@ std::uint8_t Vga::read(std::uint32_t off) {
   return result;
 }
 
+// Plain chain-4 writes to all planes (mode 13h as the BIOS sets it) store each byte as is;
+// the size of the mapped window, or 0 when writes need the general path.
+std::uint32_t Vga::plain_chain4_window() const {
+  if (!plain_writes_ || (seq_[4] & 0x08) == 0 || (seq_[2] & 0x0F) != 0x0F) return 0;
+  switch ((gc_[6] >> 2) & 3) {
+    case 0: return kWindowBytes;
+    case 1: return 0x10000;
+    default: return 0;
+  }
+}
+
 void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t n) {
+  if (const std::uint32_t size = plain_chain4_window()) {
+    for (std::uint32_t i = 0; i < n && off + i < size; ++i) {
+      const std::uint32_t a = off + i;
+      vram_[(a & 0xFFFC) * 4 + (a & 3)] = src[i];
+    }
+    visible_dirty_ = true;
+    return;
+  }
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, src[i]);
 }
 
@@ -126,6 +145,14 @@ void Vga::read_block(std::uint8_t* dst, std::uint32_t off, std::uint32_t n) {
 }
 
 void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
+  if (const std::uint32_t size = plain_chain4_window()) {
+    for (std::uint32_t i = 0; i < n && off + i < size; ++i) {
+      const std::uint32_t a = off + i;
+      vram_[(a & 0xFFFC) * 4 + (a & 3)] = v;
+    }
+    visible_dirty_ = true;
+    return;
+  }
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, v);
 }
 

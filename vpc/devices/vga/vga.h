@@ -151,6 +151,7 @@ class Vga : public Device {
   };
   bool route(std::uint32_t off, Route& r) const;
   void write_planes(const Route& r, std::uint8_t v);
+  std::uint32_t plain_chain4_window() const;
   // timing.cpp
   Timing timing_from_registers() const;
   void apply_timing(const Timing& t);
