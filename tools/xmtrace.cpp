@@ -1,0 +1,99 @@
+// xmtrace FILE: plays an XM module through the sound kit on a headless machine and prints one
+// tab-separated line per row played: the virtual time in milliseconds since the music started
+// (three decimals; the time the kit hands the row to the program), the order position, the
+// pattern, the row, then the row's sync values (effect W) in hexadecimal, in channel order.
+//
+// The kit reads modules only from the machine's data directory, so the file is copied into a
+// scratch directory of its own first. Exit status: 0, 1 when the kit refuses the module (its
+// message on stderr), 2 for a bad command line or an unreadable file.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vpc/core/machine.h"
+#include "vpc/soundkit/errors.h"
+#include "vpc/soundkit/kit.h"
+#include "vpc/soundkit/soundkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr vpc::ns_t kStep = 10 * vpc::kNsPerMs;
+constexpr vpc::ns_t kLimit = 4 * 3600 * vpc::kNsPerSecond;  // no module plays this long
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string templ = (fs::temp_directory_path() / "xmtrace.XXXXXX").string();
+    if (mkdtemp(templ.data())) path_ = templ;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+int trace(const fs::path& dir) {
+  vpc::MachineConfig cfg;
+  cfg.data_dir = dir.string();
+  cfg.settings["setup"] = "auto";
+  vpc::Machine m(cfg);
+  m.set_console([](int, std::string_view) {});
+
+  vpc::sound_set_defaults();
+  vpc::sound_setup_screen();
+  vpc::sound_init();
+  vpc::SoundModule module = 0;
+  if (const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module)) {
+    std::fprintf(stderr, "xmtrace: %s\n", vpc::soundkit::error_message(err));
+    return 1;
+  }
+  vpc::soundkit::Kit& kit = vpc::soundkit::Kit::of(m);
+  vpc::sound_play_module(module, 0);
+  const vpc::ns_t start = (m.now() + vpc::kNsPerMs - 1) / vpc::kNsPerMs * vpc::kNsPerMs;
+  kit.sync.row_observer = [start](vpc::ns_t t, const vpc::soundkit::Position& p,
+                                  const std::vector<vpc::soundkit::SyncCell>* cells) {
+    const long long us = (t - start) / vpc::kNsPerUs;
+    std::printf("%lld.%03lld\t%d\t%d\t%d", us / 1000, us % 1000, p.order, p.pattern, p.row);
+    if (cells)
+      for (const auto& c : *cells) std::printf("\t%X", c.value);
+    std::printf("\n");
+  };
+  const vpc::soundkit::Engine& engine = kit.module(module)->engine;
+  while (!engine.ended() && m.now() - start < kLimit) m.spend(kStep);
+  vpc::sound_stop_module(module);
+  vpc::sound_free_module(module);
+  vpc::sound_close();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: xmtrace FILE\n");
+    return 2;
+  }
+  ScratchDir dir;
+  std::error_code ec;
+  if (dir.path().empty() ||
+      !fs::copy_file(argv[1], dir.path() / "module.xm", fs::copy_options::overwrite_existing, ec)) {
+    std::fprintf(stderr, "xmtrace: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  try {
+    return trace(dir.path());
+  } catch (const vpc::Fault& f) {
+    std::fprintf(stderr, "xmtrace: %s\n", f.message.c_str());
+    return 1;
+  }
+}
