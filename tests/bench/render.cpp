@@ -18,16 +18,24 @@ namespace {
 
 using namespace xmshow;
 
-void BM_RenderFrame(benchmark::State& state) {
+// The machine with two texture blocks, and the two linked tori loaded as the model.
+struct Scene {
   vpc::Machine machine;
-  block_selectors[0] = render_test::make_block(machine);
-  block_selectors[1] = render_test::make_block(machine);
-  render_test::fill_texture(vpc::mem(block_selectors[0], 0, kBlockBytes).data());
-  render_test::fill_texture(vpc::mem(block_selectors[1], 0, kBlockBytes).data());
-  set_texture_table();
-  const auto mesh = render_test::make_chain(50, 30, 80, 26, 120);
+  render_test::Mesh mesh = render_test::make_chain(50, 30, 80, 26, 120);
+  Scene() {
+    for (int k = 0; k < 2; ++k) {
+      block_selectors[k] = render_test::make_block(machine);
+      render_test::fill_texture(vpc::mem(block_selectors[k], 0, kBlockBytes).data());
+    }
+    set_texture_table();
+    load_transform_input(mesh.x, mesh.y, mesh.z, mesh.nx, mesh.ny, mesh.nz, mesh.vertices());
+  }
+};
+
+void BM_RenderFrame(benchmark::State& state) {
+  Scene scene;
+  const auto& mesh = scene.mesh;
   const int n = mesh.vertices(), nf = mesh.face_count();
-  load_transform_input(mesh.x, mesh.y, mesh.z, mesh.nx, mesh.ny, mesh.nz, n);
 
   int angle = 0;
   std::int64_t covered = 0, faces = 0;
@@ -66,15 +74,9 @@ BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The frame cut short after each stage (rotate, project, build and sort, paint), with the same
 // turns as above, to see where the time goes.
 void BM_RenderUpTo(benchmark::State& state) {
-  vpc::Machine machine;
-  block_selectors[0] = render_test::make_block(machine);
-  block_selectors[1] = render_test::make_block(machine);
-  render_test::fill_texture(vpc::mem(block_selectors[0], 0, kBlockBytes).data());
-  render_test::fill_texture(vpc::mem(block_selectors[1], 0, kBlockBytes).data());
-  set_texture_table();
-  const auto mesh = render_test::make_chain(50, 30, 80, 26, 120);
+  Scene scene;
+  const auto& mesh = scene.mesh;
   const int n = mesh.vertices(), nf = mesh.face_count();
-  load_transform_input(mesh.x, mesh.y, mesh.z, mesh.nx, mesh.ny, mesh.nz, n);
   const int stages = static_cast<int>(state.range(0));
   int angle = 0;
   for (auto _ : state) {
