@@ -81,6 +81,7 @@ void Dma::port_write(std::uint16_t port, std::uint8_t v) {
         mask_ |= static_cast<std::uint8_t>(1 << ch);
       else
         mask_ &= static_cast<std::uint8_t>(~(1 << ch));
+      sync(ch);  // the device sees the new mask
       return;
     }
     case 0x0B: {
@@ -95,14 +96,17 @@ void Dma::port_write(std::uint16_t port, std::uint8_t v) {
       flipflop_ = false;
       mask_ = 0x0F;
       status_ = 0;
+      for (int ch = 0; ch < 4; ++ch) sync(ch);
       return;
     case 0x0E:
       for (int ch = 0; ch < 4; ++ch) sync(ch);
       mask_ = 0;
+      for (int ch = 0; ch < 4; ++ch) sync(ch);
       return;
     case 0x0F:
       for (int ch = 0; ch < 4; ++ch) sync(ch);
       mask_ = v & 0x0F;
+      for (int ch = 0; ch < 4; ++ch) sync(ch);
       return;
     default: return;
   }

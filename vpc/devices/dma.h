@@ -4,7 +4,8 @@
 //
 // A device moves bytes with read()/write() as it renders its output up to now. Before the
 // program reads a channel's address or count, the channel's sync hook lets the device catch up,
-// so the count read back is the one of this instant.
+// so the count read back is the one of this instant. The hook runs again after a mask change,
+// so that a device waiting on a masked channel sees it unmasked.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "vpc/core/machine.h"
+#include "vpc/devices/gus.h"
 #include "vpc/devices/lpt_dac.h"
+#include "vpc/devices/sb_dsp.h"
 #include "vpc/devices/speaker.h"
 
 namespace vpc {
@@ -113,7 +115,14 @@ void install_sound_devices(Machine& m, const CardProfile& card) {
     m.add_device<LptDac>(static_cast<std::uint16_t>(card.values.at("port")),
                          static_cast<int>(card.values.at("lpt")));
   }
-  // The Gravis UltraSound and the Sound Blasters plug in here.
+  const auto& v = card.values;
+  if (card.name == "gus") {
+    m.add_device<Gf1>(static_cast<std::uint16_t>(v.at("port")), v.at("dram"));
+  } else if (card.name == "sb" || card.name == "sbpro") {
+    m.add_device<SoundBlaster>(static_cast<std::uint16_t>(v.at("port")),
+                               static_cast<int>(v.at("irq")), static_cast<int>(v.at("dma")),
+                               v.at("dsp"));
+  }
 }
 
 }  // namespace vpc
