@@ -12,6 +12,7 @@
 #include "modshow/player/cardops.h"
 #include "modshow/player/modlayout.h"
 #include "modshow/player/playstate.h"
+#include "modshow/player/tables.h"
 
 namespace modshow {
 
@@ -61,6 +62,9 @@ class Player {
   std::array<std::uint32_t, kMaxSamples> sampletab{};
   std::uint32_t carddev = kNoCard;
   cardtable cardops;
+  // The device's value per period 108..907, indexed by the period: the software mixer's step or
+  // the Gravis UltraSound's frequency control. Built by cardprep.
+  std::array<std::uint16_t, kMaxPeriod + 1> fctab{};
   synchook synccmd;
 
   std::span<std::uint8_t> modbuf;  // the module buffer
