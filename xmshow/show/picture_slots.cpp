@@ -48,12 +48,15 @@ std::uint8_t gold_texel(int x, int y) {
   return static_cast<std::uint8_t>(clamp127(112 - d * 3 / 4 + rim));
 }
 
-void ramp_palette(std::uint8_t* p, int r0, int r1, int g0, int g1, int b0, int b1) {
+// A 128-step ramp from (from) to (to), repeated in entries 128-255. The channel `late` rises
+// along t squared, so it only comes in toward the highlights (red for chrome, blue for gold).
+void ramp_palette(std::uint8_t* p, const int (&from)[3], const int (&to)[3], int late) {
   for (int i = 0; i < 256; ++i) {
     const int t = i & 127;
-    p[3 * i + 0] = static_cast<std::uint8_t>(r0 + (r1 - r0) * t * t / (127 * 127));
-    p[3 * i + 1] = static_cast<std::uint8_t>(g0 + (g1 - g0) * t / 127);
-    p[3 * i + 2] = static_cast<std::uint8_t>(b0 + (b1 - b0) * t / 127);
+    for (int c = 0; c < 3; ++c) {
+      const int step = c == late ? t * t / 127 : t;
+      p[3 * i + c] = static_cast<std::uint8_t>(from[c] + (to[c] - from[c]) * step / 127);
+    }
   }
 }
 
@@ -63,8 +66,8 @@ void fill_builtin_textures() {
       slot_images[0][256 * y + x] = chrome_texel(x, y);
       slot_images[2][256 * y + x] = gold_texel(x, y);
     }
-  ramp_palette(slot_palettes[0], 4, 63, 6, 63, 14, 63);
-  ramp_palette(slot_palettes[2], 12, 63, 5, 56, 0, 30);
+  ramp_palette(slot_palettes[0], {4, 6, 14}, {63, 63, 63}, 0);
+  ramp_palette(slot_palettes[2], {10, 5, 0}, {63, 54, 40}, 2);
 }
 
 struct builtin_filler {
