@@ -1,7 +1,9 @@
-// Register-level access to a Sound Blaster and the 8237 DMA controller, shared by the card test
-// of the detection and the Sound Blaster drivers.
+// Register-level access to a Sound Blaster and the 8237 DMA controller, and the protected-mode
+// interrupt vectors, shared by the card test of the detection and the sound drivers.
 #pragma once
 #include <cstdint>
+
+#include "vpc/core/cpu.h"
 
 namespace modshow {
 
@@ -19,6 +21,10 @@ void setdma(std::uint32_t dmaport, std::uint32_t dmapage, std::uint8_t chan, std
             std::uint16_t count1);
 // Masks DMA channel `chan`.
 void maskdma(std::uint8_t chan);
+
+// DPMI 0204h / 0205h: get and set a protected-mode interrupt vector.
+vpc::FarPtr getvect(std::uint8_t n);
+void setvect(std::uint8_t n, vpc::FarPtr p);
 
 // The interrupt vector of a line: 8 + line on the master, 70h + line - 8 on the slave.
 std::uint8_t irqvector(std::uint32_t line);
