@@ -4,13 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "modshow/kernel/start.h"
+#include "vpc/devices/sound_cards.h"
 #include "vpc/host/program.h"
-#include "vpc/host/selftest.h"
 
 namespace {
 
 std::string set_card(std::string_view value, vpc::MachineConfig& cfg) {
   if (value.empty()) return "--card needs a card name";
+  vpc::CardProfile card;
+  std::string error;
+  if (!vpc::parse_card(std::string(value), &card, &error)) return "--card: " + error;
   cfg.settings["card"] = std::string(value);
   return "";
 }
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
       "modshow",
       "0.1.0",
       "modshow",
-      &vpc::host::selftest,
+      &modshow::entry,
       {{"--card", "NAME", "the machine's sound card", &set_card},
        {"--env", "NAME=VALUE", "a DOS environment variable (repeatable)", &add_env}},
   };

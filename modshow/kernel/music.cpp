@@ -6,6 +6,7 @@
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/start.h"
 #include "modshow/kernel/sync.h"
+#include "modshow/player/devices.h"
 #include "modshow/player/startplay.h"
 #include "vpc/core/pc.h"
 
@@ -32,13 +33,20 @@ class KernelPlayHost : public PlayHost {
     r.ds = vpc::Memory::kDataSelector;
     vpc::int86(0x21, r);
     if (r.carry) fatal("Error allocating memory !!!");
-    return static_cast<std::uint32_t>(r.ax()) << 4;
+    // Under the extender the block comes back as a selector: its base is the linear address.
+    vpc::Regs b;
+    b.set_ax(0x0006);
+    b.set_bx(r.ax());
+    vpc::int86(0x31, b);
+    if (b.carry) fatal("Error allocating memory !!!");
+    return static_cast<std::uint32_t>(b.cx()) << 16 | b.dx();
   }
   std::uint32_t getmem(std::uint32_t size) override { return getmem_or_die(size); }
 };
 
 Player* g_player = nullptr;
 playbuffers g_buffers;
+sounddevices g_devices;
 
 void on_sync(void*, std::int8_t step) { synccmd(step); }
 
@@ -53,6 +61,8 @@ void startplay() {
   Player& p = player();
   p = Player{};
   p.synccmd = synchook{&on_sync, nullptr};
+  g_devices = sounddevices{};
+  plugdevices(p, g_devices);
   KernelPlayHost host;
   g_buffers = playbuffers{};
   if (!startplay(p, host, g_buffers)) fileerror(fileerr::load);

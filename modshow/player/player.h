@@ -10,6 +10,7 @@
 #include <span>
 
 #include "modshow/player/cardops.h"
+#include "modshow/player/detect.h"
 #include "modshow/player/modlayout.h"
 #include "modshow/player/playstate.h"
 #include "modshow/player/tables.h"
@@ -65,6 +66,8 @@ class Player {
   // The device's value per period 108..907, indexed by the period: the software mixer's step or
   // the Gravis UltraSound's frequency control. Built by cardprep.
   std::array<std::uint16_t, kMaxPeriod + 1> fctab{};
+  // The detection's results and the output buffers, shared by the devices.
+  cardstate card;
   synchook synccmd;
 
   std::span<std::uint8_t> modbuf;  // the module buffer

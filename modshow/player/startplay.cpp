@@ -13,6 +13,8 @@ bool startplay(Player& p, PlayHost& host, playbuffers& bufs) {
   const std::span<std::uint8_t> buf = host.loadmodule(addr, filelen);
   bufs.dmaring = placering(host.convalloc());
   bufs.voltab = host.getmem(kVoltabSize);
+  p.card.dmaring = bufs.dmaring;
+  p.card.voltab = bufs.voltab;
   return p.startmod(buf, filelen, addr);
 }
 
