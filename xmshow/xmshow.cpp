@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       "0.1.0",
       "xmshow",
       &xmshow::main,
-      {{"--setup", "auto|ask", "sound device set-up: chosen automatically or asked (default auto)",
+      {{"--setup", "auto|ask", "sound device set-up: asked on the terminal or chosen automatically (default ask)",
         &set_setup}},
   };
   return vpc::host::run_program(argc, argv, info);

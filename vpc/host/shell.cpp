@@ -92,6 +92,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     return kUsageStatus;
   }
 
+  // Interactive screens (the sound kit's set-up) never wait for a person in a headless run.
+  if (opts.headless) cfg.settings["headless"] = "1";
   Machine m(cfg);
   host->start(m);
   int status = run_entry(info);

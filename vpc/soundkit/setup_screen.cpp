@@ -99,7 +99,7 @@ void step_rate(Config& c, int dir) {
 
 int run_setup_screen(Machine& m, Config& config) {
   const MachineConfig& cfg = m.config();
-  const bool ask = cfg.setting("setup", "auto") == "ask" && cfg.setting("headless") != "1" &&
+  const bool ask = cfg.setting("setup", "ask") == "ask" && cfg.setting("headless") != "1" &&
                    isatty(STDIN_FILENO);
   if (!ask) {
     m.console(1, "Sound set-up: " + describe(config) + " (taken without asking)\n");
