@@ -59,7 +59,12 @@ void init_services() {
     // Without conventional memory nothing can be said through DOS: leave at once.
     vpc::terminate(255);
   }
-  scratch = static_cast<std::uint32_t>(r.ax()) << 4;
+  // Under the extender the block comes back as a selector; its base is the block's address.
+  vpc::Regs b;
+  b.set_ax(0x0006);
+  b.set_bx(r.ax());
+  if (!dpmi(b)) vpc::terminate(255);
+  scratch = static_cast<std::uint32_t>(b.cx()) << 16 | b.dx();
 }
 
 void reset_services() {
