@@ -1,0 +1,182 @@
+// The DAC and PC-speaker driver on a virtual PC: the pitch of a sine sample as heard, the
+// output clock that paces the player, the system timer kept at 18.2 Hz by chaining, and what
+// the driver gives back when it stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+#include "modshow/player/devices.h"
+#include "modshow/player/player.h"
+#include "modshow/player/startplay.h"
+#include "tests/modshow/player/modfixture.h"
+#include "vpc/core/pc.h"
+
+namespace modshow {
+namespace {
+
+constexpr double kOutputRate = 1193182.0 / kDacDivisor;  // bytes per second
+
+// A module whose sample 1 is a looped sine of 16 bytes a cycle (64 cycles), played at period
+// 214 on channel 0 from the first row on.
+std::vector<std::uint8_t> sinemod() {
+  modfixture::Mod mod;
+  mod.samples[0] = modfixture::Sample{512, 0, 64, 0, 512};
+  mod.note(0, 0, 0, 214, 1, 0, 0);
+  auto f = mod.bytes();
+  const std::size_t at = f.size() - 1024;  // sample 1 holds the only sample data
+  for (std::size_t i = 0; i < 1024; ++i)
+    f[at + i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
+        std::lround(120 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 16))));
+  return f;
+}
+
+// The start of the music through startplay, with the module and the buffers in the machine.
+class Host : public PlayHost {
+ public:
+  explicit Host(std::vector<std::uint8_t> file) : file_(std::move(file)) {}
+  std::span<std::uint8_t> loadmodule(std::uint32_t& addr, std::uint32_t& filelen) override {
+    filelen = static_cast<std::uint32_t>(file_.size());
+    addr = vpc::pc().mem.ext_alloc(filelen + kModSpare)->linear;
+    const auto buf = vpc::mem(addr, filelen + kModSpare);
+    std::memcpy(buf.data(), file_.data(), file_.size());
+    return buf;
+  }
+  std::uint32_t convalloc() override {
+    return static_cast<std::uint32_t>(*vpc::pc().mem.dos_alloc(kConvBlockSize / 16)) << 4;
+  }
+  std::uint32_t getmem(std::uint32_t size) override {
+    return vpc::pc().mem.ext_alloc(size)->linear;
+  }
+
+ private:
+  std::vector<std::uint8_t> file_;
+};
+
+struct Playing {
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  explicit Playing(const std::string& card, Env env = {}) {
+    vpc::MachineConfig cfg;
+    cfg.settings["card"] = card;
+    cfg.environment = std::move(env);
+    m = std::make_unique<vpc::Machine>(cfg);
+    plugdevices(p, devs);
+    self = this;
+    Host host(sinemod());
+    playbuffers bufs;
+    started = startplay(p, host, bufs);
+    // Count the ticks at the device's update, then pass them on.
+    inner = p.cardops[kDac];
+    p.cardops[kDac].cardupdate = [](void*, Player& pl) {
+      ++self->ticks;
+      self->inner.cardupdate(self->inner.ctx, pl);
+    };
+  }
+  ~Playing() { self = nullptr; }
+
+  void run(vpc::ns_t t) {
+    const vpc::ns_t end = m->now() + t;
+    while (m->now() < end) m->spend(std::min<vpc::ns_t>(vpc::kNsPerMs, end - m->now()));
+  }
+  std::vector<std::int16_t> audio() {
+    std::vector<std::int16_t> out;
+    m->audio.pull_until(m->now(), out);
+    return out;
+  }
+
+  std::unique_ptr<vpc::Machine> m;
+  Player p;
+  sounddevices devs;
+  CardOps inner;
+  bool started = false;
+  int ticks = 0;
+  static inline Playing* self = nullptr;
+};
+
+// The frequency (0.5 Hz steps) of the strongest component between lo and hi in the left
+// channel of `s` from frame `from` on.
+double peak(const std::vector<std::int16_t>& s, std::size_t from, double lo, double hi) {
+  const std::size_t n = s.size() / 2 - from;
+  double best = 0, bestf = 0;
+  for (double f = lo; f <= hi; f += 0.5) {
+    // Goertzel: the power of the one DFT bin at f.
+    const double w = 2 * std::cos(2 * std::numbers::pi * f / 48000);
+    double a = 0, b = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = s[2 * (from + i)] + w * a - b;
+      b = a;
+      a = x;
+    }
+    const double power = a * a + b * b - w * a * b;
+    if (power > best) {
+      best = power;
+      bestf = f;
+    }
+  }
+  return bestf;
+}
+
+TEST(DacDriver, SinePitchOnDacAndSpeaker) {
+  // Period 214: step 789/1024 sample per output byte, at 22096 bytes a second; the steps are
+  // built for 21504 bytes a second, so everything plays 2.75% sharp by design.
+  const double designed = kOutputRate * mixstep(214) / 1024.0 / 16;
+  const double nominal = 7093790.0 / 214 / 2 / 16;
+  ASSERT_GT(designed - nominal, 20.0) << "the two pitches are told apart";
+  for (const char* card : {"dac", "speaker"}) {
+    Playing r(card);
+    ASSERT_TRUE(r.started);
+    ASSERT_EQ(r.p.carddev, kDac) << card;
+    r.run(3 * vpc::kNsPerSecond / 2);
+    const auto s = r.audio();
+    const double f = peak(s, 48000 / 2, 900, 1200);  // the last second
+    EXPECT_NEAR(f, designed, 1.5) << card;
+  }
+}
+
+TEST(DacDriver, OutputClockPacesThePlayer) {
+  Playing r("dac,port=3BC,lpt=2", {{"DAC", "3BC"}});
+  ASSERT_EQ(r.p.card.dacport, 0x3BCu);
+  EXPECT_EQ(r.m->pit.channel0_divisor(), kDacDivisor);
+  EXPECT_EQ(r.devs.dac.mix.ticklen, 441u) << "the tick length is set at the start";
+  const std::uint32_t bios0 = r.m->mem.read32(vpc::Memory::kTickCount);
+  // The first fill comes 256 bytes after the start; from then on a tick every 441 bytes.
+  r.run(4 * vpc::kNsPerSecond);
+  const double expect = (4 * kOutputRate - 256) / 441;
+  EXPECT_NEAR(r.ticks, expect, 2.0);
+  // The system's 18.2 Hz tick goes on through the saved handler.
+  const std::uint32_t bios = r.m->mem.read32(vpc::Memory::kTickCount) - bios0;
+  EXPECT_NEAR(bios, 4 * 1193182.0 / 65536, 1.0);
+  EXPECT_NE(vpc::inp(0x3BC), 0x00) << "the DAC latch follows the music";
+
+  const vpc::FarPtr own = r.m->cpu.vector(0x08);
+  stopplay(r.p);
+  EXPECT_EQ(vpc::inp(0x3BC), 0x00) << "at rest";
+  EXPECT_EQ(r.m->pit.channel0_divisor(), 65536u);
+  EXPECT_NE(r.m->cpu.vector(0x08), own) << "the saved timer handler is back";
+  const int ticks = r.ticks;
+  const std::uint32_t b1 = r.m->mem.read32(vpc::Memory::kTickCount);
+  r.run(vpc::kNsPerSecond);
+  EXPECT_EQ(r.ticks, ticks) << "no player tick after the stop";
+  EXPECT_NEAR(r.m->mem.read32(vpc::Memory::kTickCount) - b1, 18.2, 1.0);
+}
+
+TEST(DacDriver, SpeakerGateAndPulseWidths) {
+  EXPECT_EQ(spktab[0x00], 1);
+  EXPECT_EQ(spktab[0x80], 28);
+  EXPECT_EQ(spktab[0xFF], 54);
+  for (int i = 1; i < 256; ++i) ASSERT_GE(spktab[i], spktab[i - 1]) << i;
+
+  Playing r("speaker");
+  ASSERT_EQ(r.p.card.dacport, 0u);
+  EXPECT_EQ(vpc::inp(0x61) & 0x03, 0x03) << "gate and speaker data on";
+  r.run(vpc::kNsPerSecond / 2);
+  EXPECT_GT(r.ticks, 15);
+  stopplay(r.p);
+  EXPECT_EQ(vpc::inp(0x61) & 0x03, 0x00);
+  EXPECT_EQ(r.m->pit.channel0_divisor(), 65536u);
+}
+
+}  // namespace
+}  // namespace modshow

@@ -1,0 +1,149 @@
+// Whole headless runs of build/modshow on each sound device: the music is heard, its sync
+// commands step the script row by row to the end part, and the program ends with status 0; a
+// key ends it early; a missing module ends it with the file error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/vpc/host/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vpc::host::testing::slurp;
+using vpc::host::testing::temp_dir;
+
+struct ShowOutput {
+  int status = -1;
+  std::string out, err, log, wav;
+};
+
+ShowOutput modshow(const std::string& name, const std::string& args) {
+  const fs::path dir = temp_dir("show_" + name);
+  const std::string d = dir.string();
+  const std::string cmd = "'" SHOWS_BINARY_DIR "/modshow' --headless --log '" + d + "/log' --wav '" +
+                          d + "/wav' " + args + " >'" + d + "/out' 2>'" + d + "/err' </dev/null";
+  const int raw = std::system(cmd.c_str());
+  ShowOutput r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "out");
+  r.err = slurp(dir / "err");
+  r.log = slurp(dir / "log");
+  r.wav = slurp(dir / "wav");
+  return r;
+}
+
+struct Event {
+  double ms;
+  std::string name;
+  std::vector<std::string> fields;
+};
+
+std::vector<Event> events(const std::string& log) {
+  std::vector<Event> out;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    Event e;
+    std::string t;
+    std::getline(f, t, '\t');
+    e.ms = std::stod(t);
+    std::getline(f, e.name, '\t');
+    while (std::getline(f, t, '\t')) e.fields.push_back(t);
+    out.push_back(e);
+  }
+  return out;
+}
+
+// RMS of the WAV's left channel (16-bit stereo after a 44-byte header) over [from, to) seconds.
+double rms(const std::string& wav, double from, double to) {
+  const std::size_t frames = (wav.size() - 44) / 4;
+  const auto a = std::min<std::size_t>(frames, static_cast<std::size_t>(from * 48000));
+  const auto b = std::min<std::size_t>(frames, static_cast<std::size_t>(to * 48000));
+  double sum = 0;
+  for (std::size_t i = a; i < b; ++i) {
+    std::int16_t v;
+    std::memcpy(&v, wav.data() + 44 + 4 * i, 2);
+    sum += double(v) * v;
+  }
+  return b > a ? std::sqrt(sum / double(b - a)) / 32768 : 0;
+}
+
+TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
+  for (const char* card : {"dac", "speaker", "none"}) {
+    const ShowOutput r = modshow(card, std::string("--seconds 400 --card ") + card);
+    EXPECT_EQ(r.status, 0) << card << ": " << r.err;
+    EXPECT_EQ(r.out, "") << card << ": the detection prints nothing";
+    const auto ev = events(r.log);
+    // Rows 1..268 are staged and applied one by one, in order.
+    int staged = 0, applied = 0;
+    double last_part = -1;
+    std::string last_partnum;
+    for (const Event& e : ev) {
+      if (e.name == "stage") {
+        EXPECT_EQ(e.fields.at(0), std::to_string(++staged)) << card;
+      }
+      if (e.name == "apply") {
+        EXPECT_EQ(e.fields.at(0), std::to_string(++applied)) << card;
+      }
+      if (e.name == "part") {
+        last_part = e.ms;
+        last_partnum = e.fields.at(0) + "/" + e.fields.at(1);
+      }
+    }
+    EXPECT_EQ(staged, 268) << card;
+    EXPECT_EQ(applied, 268) << card;
+    EXPECT_EQ(last_partnum, "21/268") << card << ": the end part at the last row";
+    ASSERT_FALSE(ev.empty()) << card;
+    EXPECT_EQ(ev.back().name, "exit") << card;
+    EXPECT_EQ(ev.back().fields.at(0), "0") << card;
+    EXPECT_LT(ev.back().ms - last_part, 100.0) << card << ": the end part ends the show";
+    // The music is heard while the script runs (the speaker carries its 22 kHz carrier too).
+    EXPECT_GT(rms(r.wav, 10, 60), 0.05) << card;
+    EXPECT_GT(rms(r.wav, 120, 180), 0.05) << card;
+  }
+}
+
+TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
+  const ShowOutput r = modshow("key", "--seconds 60 --card dac --keys 20:space");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto ev = events(r.log);
+  ASSERT_GE(ev.size(), 3u);
+  // The main loop sees the key (it peeks, so the key stays in the buffer) and leaves.
+  const Event& seen = ev[ev.size() - 3];
+  EXPECT_EQ(seen.name, "keyseen");
+  EXPECT_GE(seen.ms, 20000.0);
+  EXPECT_LT(seen.ms, 20100.0);
+  EXPECT_EQ(ev[ev.size() - 2].name, "mode");
+  EXPECT_EQ(ev.back().name, "exit");
+  EXPECT_EQ(ev.back().fields.at(0), "0");
+  EXPECT_NE(r.log.find("\tkey\t3920\n"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("\tpart\t21\t"), std::string::npos) << "ended before the end part";
+}
+
+TEST(ShowRun, MissingModuleIsAFileError) {
+  const fs::path empty = temp_dir("nodata");
+  const ShowOutput r = modshow("nodata", "--seconds 10 --card dac --data '" + empty.string() + "'");
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_EQ(r.out, "Error opening !!!\r\n");
+}
+
+TEST(ShowRun, BadCardIsAUsageError) {
+  for (const char* bad : {"adlib", "dac,port=43", "dac,lpt=9", "speaker,port=378"}) {
+    const ShowOutput r = modshow("badcard", std::string("--card '") + bad + "'");
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << bad << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("modshow: --card: ", 0), 0u) << r.err;
+  }
+}
+
+}  // namespace
