@@ -13,8 +13,13 @@ void play(benchmark::State& state, const char* card) {
   for (auto _ : state) {
     cardrun::CardRun r(card);
     if (!r.start(file)) state.SkipWithError("the module did not start");
-    r.run(static_cast<vpc::ns_t>(kSeconds) * vpc::kNsPerSecond);
-    benchmark::DoNotOptimize(r.audio().size());
+    // The headless host pulls the audio bus every 10 ms of virtual time; do the same.
+    std::size_t frames = 0;
+    for (int slice = 0; slice < static_cast<int>(kSeconds) * 100; ++slice) {
+      r.run(10 * vpc::kNsPerMs);
+      frames += r.audio().size();
+    }
+    benchmark::DoNotOptimize(frames);
     r.stop();
   }
   state.counters["virtual_s_per_wall_s"] =
@@ -23,8 +28,8 @@ void play(benchmark::State& state, const char* card) {
 
 void BM_Gus(benchmark::State& state) { play(state, "gus"); }
 void BM_SbPro(benchmark::State& state) { play(state, "sbpro"); }
-BENCHMARK(BM_Gus)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SbPro)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Gus)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SbPro)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -93,7 +93,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   }
 
   // Interactive screens (the sound kit's set-up) never wait for a person in a headless run.
-  if (opts.headless) cfg.settings["headless"] = "1";
+  if (opts.headless) cfg.settings.insert_or_assign("headless", std::string(1, '1'));
   Machine m(cfg);
   host->start(m);
   int status = run_entry(info);
