@@ -136,8 +136,12 @@ TEST(Detection, DeviceByMachineAndEnvironment) {
     EXPECT_TRUE(d.found) << c.what;
     EXPECT_EQ(d.p.carddev, c.dev) << c.what;
     const cardstate& s = d.p.card;
-    if (c.dev == kGus) EXPECT_EQ(s.gusport, c.port) << c.what;
-    if (c.dev == kDac) EXPECT_EQ(s.dacport, c.port) << c.what;
+    if (c.dev == kGus) {
+      EXPECT_EQ(s.gusport, c.port) << c.what;
+    }
+    if (c.dev == kDac) {
+      EXPECT_EQ(s.dacport, c.port) << c.what;
+    }
     if (c.dev == kSb || c.dev == kSbPro) {
       EXPECT_EQ(s.sbport, c.port) << c.what;
       EXPECT_EQ(s.sbirqnum, c.line) << c.what;

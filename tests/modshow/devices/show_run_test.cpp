@@ -79,7 +79,7 @@ double rms(const std::string& wav, double from, double to) {
 }
 
 TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
-  for (const char* card : {"dac", "speaker", "none"}) {
+  for (const char* card : {"dac", "speaker", "none", "gus", "sb", "sbpro"}) {
     const ShowOutput r = modshow(card, std::string("--seconds 400 --card ") + card);
     EXPECT_EQ(r.status, 0) << card << ": " << r.err;
     EXPECT_EQ(r.out, "") << card << ": the detection prints nothing";
