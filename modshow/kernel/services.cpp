@@ -132,6 +132,23 @@ void freeallmem() {
   }
 }
 
+vpc::FarPtr getvect(std::uint8_t n) {
+  vpc::Regs r;
+  r.set_ax(0x0204);
+  r.set_bl(n);
+  dpmi(r);
+  return vpc::FarPtr{r.edx, r.cx()};
+}
+
+void setvect(std::uint8_t n, vpc::FarPtr p) {
+  vpc::Regs r;
+  r.set_ax(0x0205);
+  r.set_bl(n);
+  r.set_cx(p.sel);
+  r.edx = p.off;
+  dpmi(r);
+}
+
 std::uint32_t openfile(const char* name) {
   std::uint32_t len = 0;
   const std::uint32_t at = stage_text(name, 0xFFFFFFFFu, len);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "vpc/core/cpu.h"
+
 namespace modshow {
 
 struct memhandles_t {
@@ -32,6 +34,10 @@ memresult getmem(std::uint32_t size);
 // status 255 when the machine has no memory left.
 std::uint32_t getmem_or_die(std::uint32_t size);
 void freeallmem();
+
+// DPMI 0204h / 0205h: get and set a protected-mode interrupt vector.
+vpc::FarPtr getvect(std::uint8_t n);
+void setvect(std::uint8_t n, vpc::FarPtr p);
 
 std::uint32_t openfile(const char* name);
 std::uint32_t lenfile(std::uint32_t handle);

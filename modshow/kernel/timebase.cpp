@@ -1,5 +1,6 @@
 #include "modshow/kernel/timebase.h"
 
+#include "modshow/kernel/services.h"
 #include "vpc/core/pc.h"
 
 namespace modshow {
@@ -13,23 +14,6 @@ constexpr std::uint8_t kRtcIndex = 0x70;
 constexpr std::uint8_t kRtcData = 0x71;
 constexpr std::uint16_t kSlaveMask = 0xA1;
 constexpr std::uint8_t kVector = 0x70;
-
-vpc::FarPtr get_vector(std::uint8_t n) {
-  vpc::Regs r;
-  r.set_ax(0x0204);
-  r.set_bl(n);
-  vpc::int86(0x31, r);
-  return vpc::FarPtr{r.edx, r.cx()};
-}
-
-void set_vector(std::uint8_t n, vpc::FarPtr p) {
-  vpc::Regs r;
-  r.set_ax(0x0205);
-  r.set_bl(n);
-  r.set_cx(p.sel);
-  r.edx = p.off;
-  vpc::int86(0x31, r);
-}
 
 std::uint8_t read_cmos(std::uint8_t index) {
   vpc::outp(kRtcIndex, index);
@@ -53,8 +37,8 @@ void hookrtc() {
   const std::uint8_t mask = vpc::inp(kSlaveMask);
   rtcsave.slave_mask = mask;
   vpc::outp(kSlaveMask, mask | 0x01);
-  rtcsave.vector70 = get_vector(kVector);
-  set_vector(kVector, vpc::far_of(&rtcirq));
+  rtcsave.vector70 = getvect(kVector);
+  setvect(kVector, vpc::far_of(&rtcirq));
   vpc::outp(kSlaveMask, static_cast<std::uint8_t>(mask & ~0x01));
   std::uint8_t b;
   do {
@@ -67,7 +51,7 @@ void hookrtc() {
 
 void freertc() {
   vpc::outp(kSlaveMask, rtcsave.slave_mask | 0x01);
-  set_vector(kVector, rtcsave.vector70);
+  setvect(kVector, rtcsave.vector70);
   vpc::outp(kSlaveMask, rtcsave.slave_mask);
   write_cmos(0x0B, rtcsave.reg_b);
 }

@@ -48,23 +48,6 @@ void setdma(std::uint32_t dmaport, std::uint32_t dmapage, std::uint8_t chan, std
 
 void maskdma(std::uint8_t chan) { vpc::outp(0x0A, static_cast<std::uint8_t>(chan + 4)); }
 
-vpc::FarPtr getvect(std::uint8_t n) {
-  vpc::Regs r;
-  r.set_ax(0x0204);
-  r.set_bl(n);
-  vpc::int86(0x31, r);
-  return vpc::FarPtr{r.edx, r.cx()};
-}
-
-void setvect(std::uint8_t n, vpc::FarPtr p) {
-  vpc::Regs r;
-  r.set_ax(0x0205);
-  r.set_bl(n);
-  r.set_cx(p.sel);
-  r.edx = p.off;
-  vpc::int86(0x31, r);
-}
-
 std::uint8_t irqvector(std::uint32_t line) {
   return static_cast<std::uint8_t>(line < 8 ? 8 + line : 0x70 + line - 8);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "modshow/kernel/services.h"
 #include "vpc/core/cpu.h"
 
 namespace modshow {
@@ -21,10 +22,6 @@ void setdma(std::uint32_t dmaport, std::uint32_t dmapage, std::uint8_t chan, std
             std::uint16_t count1);
 // Masks DMA channel `chan`.
 void maskdma(std::uint8_t chan);
-
-// DPMI 0204h / 0205h: get and set a protected-mode interrupt vector.
-vpc::FarPtr getvect(std::uint8_t n);
-void setvect(std::uint8_t n, vpc::FarPtr p);
 
 // The interrupt vector of a line: 8 + line on the master, 70h + line - 8 on the slave.
 std::uint8_t irqvector(std::uint32_t line);

@@ -16,19 +16,8 @@ namespace {
 using cardrun::CardRun;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// A module whose sample 1 is `cycles` cycles of a sine, 64 bytes each, looped, played at
-// period 428 on channel 0 (left) for a few rows.
-std::vector<std::uint8_t> sinemod() {
-  modfixture::Mod mod;
-  mod.samples[0] = modfixture::Sample{512, 0, 64, 0, 512};
-  mod.note(0, 0, 0, 428, 1, 0, 0);
-  auto f = mod.bytes();
-  const std::size_t at = f.size() - 1024;  // sample 1 holds the only sample data
-  for (std::size_t i = 0; i < 1024; ++i)
-    f[at + i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
-        std::lround(100 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 64))));
-  return f;
-}
+// Sample 1 a looped sine of 64 bytes a cycle, played at period 428 on channel 0 (left).
+std::vector<std::uint8_t> sinemod() { return modfixture::sine_module(428, 64, 100); }
 
 // Cycles per second of one channel: rises through +1000 after a fall below -1000 (the loop's
 // four zeroed bytes make small clicks near zero).

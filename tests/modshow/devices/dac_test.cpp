@@ -19,19 +19,8 @@ namespace {
 
 constexpr double kOutputRate = 1193182.0 / kDacDivisor;  // bytes per second
 
-// A module whose sample 1 is a looped sine of 16 bytes a cycle (64 cycles), played at period
-// 214 on channel 0 from the first row on.
-std::vector<std::uint8_t> sinemod() {
-  modfixture::Mod mod;
-  mod.samples[0] = modfixture::Sample{512, 0, 64, 0, 512};
-  mod.note(0, 0, 0, 214, 1, 0, 0);
-  auto f = mod.bytes();
-  const std::size_t at = f.size() - 1024;  // sample 1 holds the only sample data
-  for (std::size_t i = 0; i < 1024; ++i)
-    f[at + i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(
-        std::lround(120 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 16))));
-  return f;
-}
+// Sample 1 a looped sine of 16 bytes a cycle, played at period 214 on channel 0.
+std::vector<std::uint8_t> sinemod() { return modfixture::sine_module(214, 16, 120); }
 
 // The start of the music through startplay, with the module and the buffers in the machine.
 class Host : public PlayHost {

@@ -2,8 +2,10 @@
 // with a recording device (column 4 of the operation table).
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -136,5 +138,19 @@ class Playing {
   int tempocalls = 0;
   std::vector<int> syncs;
 };
+
+// A module whose sample 1 is 1024 bytes of a looped sine of `cycle` bytes a cycle and the given
+// amplitude, played at `period` on channel 0 from the first row on: for pitch measurements.
+inline std::vector<std::uint8_t> sine_module(int period, int cycle, int amplitude) {
+  Mod mod;
+  mod.samples[0] = Sample{512, 0, 64, 0, 512};
+  mod.note(0, 0, 0, period, 1, 0, 0);
+  auto f = mod.bytes();
+  const std::size_t at = f.size() - 1024;  // sample 1 holds the only sample data
+  for (std::size_t i = 0; i < 1024; ++i)
+    f[at + i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(
+        amplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i) / cycle))));
+  return f;
+}
 
 }  // namespace modfixture
