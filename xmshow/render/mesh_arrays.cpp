@@ -25,9 +25,9 @@ void check_range(std::int32_t index, std::int32_t n, std::size_t size, const cha
           routine, "entries beyond the arrays passed");
 }
 
-void shift(values array, std::int32_t value, std::int32_t n, const char* routine) {
+// Adds the low 16 bits of value to the first n entries, wrapping.
+void shift(values array, std::uint16_t add, std::int32_t n, const char* routine) {
   check_range(0, n, array.size(), routine);
-  const auto add = static_cast<std::uint16_t>(value);
   for (std::int32_t i = 0; i < n; ++i) {
     array[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(array[i]) + add);
   }
@@ -44,16 +44,18 @@ void append(std::int32_t index, std::int32_t n, values dst, const_values src, co
 const std::array<std::uint16_t, kDropEntries> drop_table = make_drop_table();
 
 void add_to_array(values array, std::int32_t value, std::int32_t n) {
-  shift(array, value, n, "add_to_array");
+  shift(array, static_cast<std::uint16_t>(value), n, "add_to_array");
 }
 
 void subtract_from_array(values array, std::int32_t value, std::int32_t n) {
-  shift(array, -value, n, "subtract_from_array");
+  // Negated in 16 bits: the full 32-bit range of value is accepted.
+  shift(array, static_cast<std::uint16_t>(0u - static_cast<std::uint32_t>(value)), n,
+        "subtract_from_array");
 }
 
 void subtract_table_value(values array, std::int32_t index, std::int32_t n) {
   require(index >= 0 && index < kDropEntries, "subtract_table_value", "index outside 0-73");
-  shift(array, -std::int32_t{drop_table[index]}, n, "subtract_table_value");
+  shift(array, static_cast<std::uint16_t>(0u - drop_table[index]), n, "subtract_table_value");
 }
 
 void append_vertices(std::int32_t index, std::int32_t n, values dst_x, const_values src_x,

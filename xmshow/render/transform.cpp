@@ -217,8 +217,9 @@ void project_points(const_values x, const_values y, const_values z, values sx, v
 
 void project_points_at(const_values x, const_values y, const_values z, values sx, values sy,
                        std::int32_t n, std::int32_t dx, std::int32_t dy) {
-  project(x, y, z, sx, sy, n, static_cast<std::int16_t>(160 + dx),
-          static_cast<std::int16_t>(100 + dy), "project_points_at");
+  // The offsets count in 16 bits only, whatever their 32-bit value.
+  project(x, y, z, sx, sy, n, static_cast<std::int16_t>(160 + static_cast<std::int16_t>(dx)),
+          static_cast<std::int16_t>(100 + static_cast<std::int16_t>(dy)), "project_points_at");
 }
 
 void project_points_320(const_values x, const_values y, const_values z, values sx, values sy,

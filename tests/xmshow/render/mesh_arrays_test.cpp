@@ -20,6 +20,26 @@ TEST(MeshArrays, AddAndSubtractWrapIn16BitsOverTheFirstN) {
   EXPECT_EQ(a[0], -32766);
 }
 
+TEST(MeshArrays, OnlyTheLow16BitsOfTheValueCountOverTheWhole32BitRange) {
+  struct Case {
+    std::int32_t value;
+    std::int16_t after_add, after_subtract;  // applied to 100
+  };
+  const Case cases[] = {
+      {INT32_MIN, 100, 100},         // low 16 bits 0
+      {INT32_MAX, 99, 101},          // low 16 bits -1
+      {65536 + 3, 103, 97},
+      {-65536 - 3, 97, 103},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> a{100}, b{100};
+    add_to_array(a, c.value, 1);
+    subtract_from_array(b, c.value, 1);
+    EXPECT_EQ(a[0], c.after_add) << c.value;
+    EXPECT_EQ(b[0], c.after_subtract) << c.value;
+  }
+}
+
 TEST(MeshArrays, DropTableLiftsFrom156DownToNothing) {
   struct Entry {
     int index, value;

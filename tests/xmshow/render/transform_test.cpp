@@ -147,6 +147,25 @@ TEST(Projection, EachVariantUsesItsCentre) {
   EXPECT_EQ(sy[0], 7);
 }
 
+TEST(Projection, CentreOffsetsCountIn16Bits) {
+  struct Case {
+    std::int32_t dx, dy;
+    std::int16_t column, row;  // of the point (0, 0, 0)
+  };
+  const Case cases[] = {
+      {-20, 7, 140, 107},
+      {65536 - 20, 65536 + 7, 140, 107},
+      {INT32_MAX, INT32_MIN, 159, 100},  // low 16 bits -1 and 0
+  };
+  for (const Case& c : cases) {
+    const std::int16_t x[] = {0}, y[] = {0}, z[] = {0};
+    std::int16_t sx[1], sy[1];
+    project_points_at(x, y, z, sx, sy, 1, c.dx, c.dy);
+    EXPECT_EQ(sx[0], c.column) << c.dx;
+    EXPECT_EQ(sy[0], c.row) << c.dy;
+  }
+}
+
 TEST(Projection, PointsAtOrBehindTheEyeOrBeyond32BitsGoOffPicture) {
   // z = 1250 would divide by zero, z > 1250 lies behind the eye, and (30000, z = 1249) gives a
   // quotient of 2.4e12.
