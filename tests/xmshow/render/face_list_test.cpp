@@ -131,6 +131,20 @@ TEST(FaceList, PaintsFarthestFirst) {
   EXPECT_EQ(build(build_face_list, t), (std::vector<int>{0, 2, 1}));
 }
 
+TEST(FaceList, EqualKeysAreWrittenOutInReverseOfTheirSortedOrder) {
+  // Three faces of key 15: the sort leaves them as faces 2, 1, 0, and the list is that order
+  // read from its end, as for every key.
+  Scene s;
+  for (int i = 0; i < 3; ++i) s.front_face(static_cast<std::int16_t>(10 + 20 * i), 10, 5);
+  for (const Builder b : {build_face_list, build_face_list_reversed, build_face_list_nocull}) {
+    EXPECT_EQ(build(b, s), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(sort_buffer[0].face, 2);
+    EXPECT_EQ(sort_buffer[2].face, 0);
+  }
+  EXPECT_EQ(build(build_face_list_tex, s), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(sort_buffer_tex[0].face, 2);
+}
+
 TEST(FaceList, NearerFaceIsPaintedLast) {
   // Two faces over the same pixels: the one with the larger z (nearer the eye) comes last.
   Scene s;

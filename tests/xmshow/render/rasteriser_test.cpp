@@ -181,6 +181,31 @@ TEST_F(DrawList, EmptyListPaintsNothing) {
   EXPECT_EQ(std::count(std::begin(render_buffer), std::end(render_buffer), kEmpty), kRenderBytes);
 }
 
+TEST_F(DrawList, FacesWithAPointAtOrBehindTheEyeAreNeverPainted) {
+  // Vertex 2 lies at the eye (z = 1250) or behind it; the other two are in front of it.
+  for (const std::int16_t eye_z : {std::int16_t{1250}, std::int16_t{1300}, std::int16_t{32767}}) {
+    const std::int16_t x[] = {0, 0, 30}, y[] = {0, 30, 0}, z[] = {0, 0, eye_z};
+    const std::int16_t uv[] = {0, 0, 0};
+    const face_record faces[] = {{0, 1, 2, 2}};
+    std::int16_t sx[3], sy[3];
+    visible_face list[1];
+    project_points(x, y, z, sx, sy, 3);
+    build_face_list_nocull(z, faces, list, sx, sy, 1, 3);
+    EXPECT_EQ(visible_face_count, 0) << eye_z;  // outside the buffer
+    // Without the bounds test the face reaches the rasteriser, which leaves it out whole.
+    build_face_list_all(z, faces, list, sx, sy, 1, 3);
+    ASSERT_EQ(visible_face_count, 1) << eye_z;
+    draw_face_list(sx, sy, uv, uv, faces, list, 1);
+    draw_face_list_block0(sx, sy, uv, uv, faces, list, 1);
+    EXPECT_EQ(std::count(std::begin(render_buffer), std::end(render_buffer), kEmpty), kRenderBytes);
+    EXPECT_EQ(std::count(block(0).begin(), block(0).end(), kEmpty), 65536);
+
+    project_points_tex(x, y, z, sx, sy, 3);
+    build_face_list_tex(z, faces, list, sx, sy, 1, 3);
+    EXPECT_EQ(visible_face_count_tex, 0) << eye_z;
+  }
+}
+
 TEST_F(DrawList, NearerFaceCoversFartherOneThroughThePipeline) {
   // Two squares of two triangles each, one 200 behind the origin with the texture of slot 0
   // (all 1), the other 200 in front with slot 1 (all 2); they overlap in the middle.
