@@ -12,6 +12,10 @@ bool isdigit(char c) { return c >= '0' && c <= '9'; }
 // The character at index i, NUL past the end (the value ends at its NUL).
 char at(std::string_view v, std::size_t i) { return i < v.size() ? v[i] : '\0'; }
 
+// Whether a character is below '0' as a byte value: NUL, blanks and punctuation are; bytes of
+// 80h and up (national letters) are not.
+bool below0(char c) { return static_cast<unsigned char>(c) < '0'; }
+
 std::size_t firstnonblank(std::string_view v) {
   std::size_t i = 0;
   while (i < v.size() && v[i] == ' ') ++i;
@@ -109,7 +113,7 @@ std::optional<std::uint32_t> parsedac(std::string_view value,
   if (c == '\0') {
     port = kDefaultDac;
   } else if (c == 'L' || c == 'l') {
-    const char n = at(value, i + 1);
+    const auto n = static_cast<unsigned char>(at(value, i + 1));
     if (n < '0') {
       port = kDefaultDac;
     } else if (n == '0') {
@@ -121,7 +125,7 @@ std::optional<std::uint32_t> parsedac(std::string_view value,
     }
   } else if (c == 'S' || c == 's' || c == 'N' || c == 'n') {
     speaker = true;
-  } else if (c < '0') {
+  } else if (below0(c)) {
     port = kDefaultDac;
   } else {
     // One to three hexadecimal digits; a character below '0' ends the number, any other
@@ -130,13 +134,13 @@ std::optional<std::uint32_t> parsedac(std::string_view value,
     port = static_cast<std::uint32_t>(hexdigit(c));
     for (std::size_t k = 1; k < 3; ++k) {
       const char e = at(value, i + k);
-      if (e < '0') break;
+      if (below0(e)) break;
       if (hexdigit(e) < 0) return std::nullopt;
       port = port * 16 + static_cast<std::uint32_t>(hexdigit(e));
     }
-    speaker = port == 1;
   }
-  if (speaker) return 0u;
+  // Port 1, however named (a number or the BIOS table), also means the speaker.
+  if (speaker || port == 1) return 0u;
   if (port < kMinDacPort) return std::nullopt;  // none, or a motherboard port
   return port;
 }

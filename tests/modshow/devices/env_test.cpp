@@ -112,9 +112,19 @@ TEST(EnvironmentParsers, Table) {
       {"DAC", "61", "-"},             // speaker gate
       {"DAC", "FF", "-"},
       {"DAC", "100", "100"},
+      // A character below '0' ends a number, any other non-digit spoils it; bytes of 80h and
+      // up count as above '0' everywhere.
+      {"DAC", "1,", "speaker"},
+      {"DAC", "1;", "-"},
+      {"DAC", "\xE9", "-"},
+      {"DAC", "  \xC0" "378", "-"},
+      {"DAC", "L\xE9", "-"},         // no printer number, not the end of the value
+      {"DAC", "1\x80", "-"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(parse(c.var, c.value), c.want) << c.var << "=" << c.value;
+  // A BIOS table entry of 1 names the speaker, as the number 1 does.
+  EXPECT_EQ(parsedac("L2", {0x378, 1, 0, 0}), 0u);
 }
 
 TEST(EnvironmentParsers, BlockLookup) {
