@@ -3,6 +3,7 @@
 // the driver gives back when it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -165,6 +166,77 @@ TEST(DacDriver, SpeakerGateAndPulseWidths) {
   stopplay(r.p);
   EXPECT_EQ(vpc::inp(0x61) & 0x03, 0x00);
   EXPECT_EQ(r.m->pit.channel0_divisor(), 65536u);
+}
+
+// The timer handler driven one interrupt at a time: the system timer's line is masked at the
+// controller, so only the test calls dactimer; the DAC's latch at 378h shows each byte sent.
+TEST(DacDriver, HandlerRingPositionsGuardAndChaining) {
+  vpc::MachineConfig cfg;
+  cfg.settings["card"] = "dac";
+  vpc::Machine m(cfg);
+  Player p;
+  sounddevices devs;
+  plugdevices(p, devs);
+  const std::vector<std::uint8_t> file = sinemod();
+  const auto len = static_cast<std::uint32_t>(file.size());
+  const std::uint32_t modaddr = m.mem.ext_alloc(len + kModSpare)->linear;
+  const auto buf = vpc::mem(modaddr, len + kModSpare);
+  std::memcpy(buf.data(), file.data(), len);
+  p.card.dmaring = placering(static_cast<std::uint32_t>(*m.mem.dos_alloc(kConvBlockSize / 16)) << 4);
+  p.card.voltab = m.mem.ext_alloc(kVoltabSize)->linear;
+  vpc::outp(0x21, static_cast<std::uint8_t>(vpc::inp(0x21) | 0x01));
+  ASSERT_TRUE(p.startmod(buf, len, modaddr));
+  ASSERT_EQ(p.card.dacport, 0x378u);
+
+  dacdriver& d = devs.dac;
+  const std::span<const std::uint8_t> ring = vpc::mem(p.card.dmaring, kRingBytes);
+  EXPECT_EQ(d.dacread, 0x1000u);
+  EXPECT_EQ(d.mix.ringwrite, 0u);
+  EXPECT_EQ(d.mix.tickleft, 0u);
+  EXPECT_EQ(d.mix.ticklen, 441u);
+  const std::uint32_t bios0 = m.mem.read32(vpc::Memory::kTickCount);
+  std::uint32_t sent = 0;  // interrupts so far
+  // One interrupt: the byte it sent; the saved timer handler runs once per 65536 timer counts.
+  auto interrupt = [&] {
+    dactimer(&d);
+    ++sent;
+    EXPECT_EQ(d.dacacc, static_cast<std::uint16_t>(sent * kDacDivisor));
+    EXPECT_EQ(m.mem.read32(vpc::Memory::kTickCount) - bios0, sent * kDacDivisor / 65536);
+    return vpc::inp(0x378);
+  };
+
+  // Up to 1100h the cleared ring is sent; there the first fill runs a tick and mixes 0-255.
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(interrupt(), 0x00) << i;
+  EXPECT_EQ(d.mix.ringwrite, 0u) << "no fill before the boundary at 1100h";
+  EXPECT_EQ(interrupt(), 0x00);
+  EXPECT_EQ(d.dacread, 0x1100u);
+  EXPECT_EQ(d.mix.ringwrite, 256u);
+  EXPECT_EQ(d.mix.tickleft, 441u - 256u);
+
+  // A boundary reached while a fill is still running sends its byte and fills nothing; the
+  // block is filled one boundary later, 256 bytes behind.
+  for (int i = 0; i < 255; ++i) interrupt();
+  d.dacguard = 1;
+  interrupt();
+  EXPECT_EQ(d.dacread, 0x1200u);
+  EXPECT_EQ(d.mix.ringwrite, 256u);
+  EXPECT_EQ(d.dacguard, 1) << "left to the fill that is running";
+  d.dacguard = 0;
+  for (int i = 0; i < 256; ++i) interrupt();
+  EXPECT_EQ(d.mix.ringwrite, 512u) << "rest of the tick (185), a new tick, 71 to the boundary";
+  EXPECT_EQ(d.mix.tickleft, 441u - 71u);
+
+  // What was mixed from 1100h on is sent when the read position comes round to 0, 3840 bytes
+  // after its block was mixed: the mixing never overtakes the bytes still to be sent.
+  while (d.dacread != kRingBytes - 1) interrupt();
+  const std::uint32_t mixed = d.mix.ringwrite;
+  EXPECT_EQ(mixed, (kRingBytes - 0x1100u) - 256u) << "one block behind after the guarded one";
+  const std::vector<std::uint8_t> ahead(ring.begin(), ring.begin() + mixed);
+  EXPECT_GT(std::count_if(ahead.begin(), ahead.end(), [](std::uint8_t b) { return b > 0x90; }),
+            100) << "the sine was mixed";
+  for (std::uint32_t i = 0; i < mixed; ++i) ASSERT_EQ(interrupt(), ahead[i]) << i;
+  EXPECT_EQ(sent, kRingBytes - 0x1000u - 1u + mixed);
+  EXPECT_EQ(m.mem.read32(vpc::Memory::kTickCount) - bios0, sent * kDacDivisor / 65536);
 }
 
 }  // namespace

@@ -150,6 +150,40 @@ TEST(Mixer, StereoSidesByPan) {
   EXPECT_EQ(r.ring[256], 0x33);
 }
 
+// What one tick's update takes from a channel: the step only when a period is given (periods
+// past the table's ends take its end values), the side from the pan, the volume every tick.
+TEST(Mixer, VoiceUpdateFromTheChannel) {
+  Rig r(4);
+  const std::uint32_t a = r.put(0x100, std::vector<std::uint8_t>(64, 0x20));
+  r.note(0, a, 32, a, 32, 428, 40);
+  r.mix.setvoices(r.p);
+  EXPECT_EQ(r.mix.voice[0].step, mixstep(428));
+  EXPECT_EQ(r.mix.voice[0].volume, 40);
+  struct Case {
+    std::uint16_t outperiod;
+    std::uint8_t pan;
+    std::uint32_t step, side;
+  };
+  const Case cases[] = {
+      {0, 5, mixstep(428), 0},        // no period this tick: the step stays
+      {214, 7, mixstep(214), 0},
+      {907, 8, mixstep(907), 1},
+      {108, 15, mixstep(108), 1},
+      {50, 0, mixstep(108), 0},       // below the table: its first entry
+      {0x1F00, 10, mixstep(907), 1},  // a slide's borrow into the high bits: its last entry
+  };
+  for (const Case& c : cases) {
+    r.p.chan[0].outperiod = c.outperiod;
+    r.p.chan[0].pan = c.pan;
+    r.p.chan[0].volume = 17;
+    r.mix.setvoices(r.p);
+    EXPECT_EQ(r.mix.voice[0].step, c.step) << c.outperiod;
+    EXPECT_EQ(r.mix.voice[0].side, c.side) << int{c.pan};
+    EXPECT_EQ(r.mix.voice[0].volume, 17);
+    EXPECT_EQ(r.mix.voice[0].sampptr, a) << "no trigger: the voice keeps its run";
+  }
+}
+
 TEST(Mixer, FillChunkSizes) {
   struct Case {
     const char* what;
