@@ -20,7 +20,7 @@ struct chanrec {
   std::uint16_t period = 0;      // base period; slides and portamentos change it
   std::uint8_t finetune = 0;     // 0..15, the row of periodtab
   std::uint8_t volume = 0;       // 0..64
-  std::uint16_t outperiod = 0;   // period of this tick: 0 before the first note, else 108..907
+  std::uint16_t outperiod = 0;   // period of this tick: 0 before the first note
   std::uint8_t portadir = 0;     // 0: period rises toward the target, 1: it falls
   std::uint8_t portaspeed = 0;
   std::uint16_t wantperiod = 0;  // tone portamento target, 0 = none

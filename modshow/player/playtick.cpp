@@ -1,6 +1,4 @@
 // One tick of the song: row reading, note start, moving through the pattern and the song.
-#include <algorithm>
-
 #include "modshow/player/player.h"
 #include "modshow/player/tables.h"
 
@@ -27,12 +25,8 @@ void Player::playtick() {
     advance();
   }
   if (ps.jumpflag != 0) nextposition();
-  // Slides may carry a period past the ends of the table (and a borrow sets its high bits);
-  // the devices get it within the table's range. 0 stays: no note yet.
-  for (std::uint32_t k = 0; k < n; ++k) {
-    std::uint16_t& op = chan[k].outperiod;
-    if (op != 0) op = std::clamp(op, kMinPeriod, kMaxPeriod);
-  }
+  // outperiod goes to the device as it is, also past the ends of the table (vibrato at the
+  // ends, a slide's borrow into the high bits): the devices map it into their own range.
   cardupdate();
 }
 

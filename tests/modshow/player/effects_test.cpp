@@ -146,11 +146,12 @@ TEST(Slides, SlideUpBorrowsFromHighBits) {
   EXPECT_EQ(t[0].period[0], 120);
   EXPECT_EQ(t[1].period[0], 0xFF79);  // low 12 bits 3961: no clamp at 113
   EXPECT_EQ(t[2].period[0], 0xFE7A);
-  // The device gets the borrowed period within the table's range.
-  EXPECT_EQ(t[1].outperiod[0], 907);
+  // outperiod takes the low 12 bits and reaches the device as it is.
+  EXPECT_EQ(t[1].outperiod[0], 3961);
+  EXPECT_EQ(t[2].outperiod[0], 0xE7A);
   // A row without effect copies the period with its high bits.
   EXPECT_EQ(t[6].period[0], 0xFE7A - 3 * 0xFF);
-  EXPECT_EQ(t[6].outperiod[0], 907);
+  EXPECT_EQ(t[6].outperiod[0], 0xFE7A - 3 * 0xFF);
 }
 
 TEST(Slides, PeriodTraces) {
@@ -170,6 +171,7 @@ TEST(Slides, PeriodTraces) {
       {"arpeggio past the table's end", 113, 15, 0x0, 0xFF, {114, 114, 114, 114, 114, 114}},
       {"vibrato", 428, 0, 0x4, 0x4F, {428, 428, 439, 449, 455, 457}},
       {"vibrato negative half", 428, 0, 0x4, 0x8F, {428, 428, 449, 457, 449, 428}},
+      {"vibrato past the table's end", 856, 8, 0x4, 0x4F, {907, 907, 918, 928, 934, 936}},
       {"note below the table plays the highest", 100, 0, 0x0, 0x00, {113, 113, 113, 113, 113, 113}},
       {"finetune -8 row", 428, 8, 0x0, 0x00, {453, 453, 453, 453, 453, 453}},
       {"E5y sets the finetune for the note", 428, 0, 0xE, 0x57, {407, 407, 407, 407, 407, 407}},
