@@ -42,7 +42,6 @@ const char* modfaultname(modfault f) {
   switch (f) {
     case kModOk: return "ok";
     case kModTooShort: return "file shorter than the module headers";
-    case kModSongLength: return "song length not within 1..128";
     case kModOrderEntry: return "order entry of 128 or more in the song";
     case kModPatternsShort: return "patterns run past the end of the file";
   }
@@ -77,9 +76,10 @@ std::uint32_t clampsample(std::uint8_t* h, std::uint32_t at, std::uint32_t filel
 
 modfault checkmod(std::span<std::uint8_t> buf, std::uint32_t filelen, const modlayout& lay) {
   if (filelen > buf.size() || filelen < lay.patoffset) return kModTooShort;
-  const std::uint8_t songlen = buf[lay.ordoffset - 2];
-  if (songlen == 0 || songlen > kOrderCount) return kModSongLength;
-  for (std::uint32_t i = 0; i < songlen; ++i) {
+  // The positions the song can reach: below its length, and position 0 always (a length of 0
+  // plays position 0 for ever; one above 128 wraps at 128).
+  const std::uint32_t played = std::clamp<std::uint32_t>(buf[lay.ordoffset - 2], 1, kOrderCount);
+  for (std::uint32_t i = 0; i < played; ++i) {
     if (buf[lay.ordoffset + i] >= 0x80) return kModOrderEntry;
   }
   const std::uint64_t patend = lay.patoffset + std::uint64_t(patterncount(buf, lay)) *

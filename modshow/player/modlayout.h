@@ -38,8 +38,7 @@ int patterncount(std::span<const std::uint8_t> file, const modlayout& lay);
 enum modfault {
   kModOk = 0,
   kModTooShort,       // shorter than its headers
-  kModSongLength,     // song length 0 or above 128
-  kModOrderEntry,     // a played order entry of 128 or more
+  kModOrderEntry,     // an order entry of 128 or more at a position the song reaches
   kModPatternsShort,  // the patterns run past the end of the file
 };
 const char* modfaultname(modfault f);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "vpc/core/memory.h"
+
 namespace modshow {
 
 Player::Player() { resetchannels(); }
@@ -86,6 +88,9 @@ modfault Player::initmod(std::span<std::uint8_t> buf, std::uint32_t filelen,
 
 bool Player::startmod(std::span<std::uint8_t> buf, std::uint32_t filelen,
                       std::uint32_t modptr) {
+  // The sound interrupt handlers (and the detection's card test) load their data selector
+  // from here.
+  ps.isrdata = vpc::Memory::kDataSelector;
   if (initmod(buf, filelen, modptr) != kModOk) return false;
   cardstart();
   return true;

@@ -3,6 +3,7 @@
 
 #include "modshow/player/startplay.h"
 #include "modshow/player/tables.h"
+#include "vpc/core/memory.h"
 #include "tests/modshow/player/modfixture.h"
 
 using modfixture::Mod;
@@ -102,14 +103,16 @@ TEST(ModLoader, BadModulesAreRefused) {
     void (*spoil)(std::vector<std::uint8_t>&);
     modfault fault;
   } cases[] = {
-      // Cut before its signature, the file reads as the old layout; its song length byte there
-      // (a sample name byte) is 0.
-      {"cut before the signature", [](auto& f) { f.resize(1000); }, kModSongLength},
+      // Cut before its signature, the file reads as the old layout; the sample volumes (64)
+      // there are order entries that name patterns the file does not hold.
+      {"cut before the signature", [](auto& f) { f.resize(1000); }, kModPatternsShort},
       {"old layout shorter than its headers", [](auto& f) { f.resize(599); }, kModTooShort},
-      {"song length 0", [](auto& f) { f[950] = 0; }, kModSongLength},
-      {"song length 129", [](auto& f) { f[950] = 129; }, kModSongLength},
       {"played order entry 128", [](auto& f) { f[950] = 2; f[953] = 0x80; }, kModOrderEntry},
       {"played order entry 255", [](auto& f) { f[952] = 0xFF; }, kModOrderEntry},
+      {"song length 0 still plays position 0", [](auto& f) { f[950] = 0; f[952] = 0x80; },
+       kModOrderEntry},
+      {"song length 200 plays all 128 positions", [](auto& f) { f[950] = 200; f[952 + 127] = 0x80; },
+       kModOrderEntry},
       {"pattern count past the end", [](auto& f) { f[952 + 50] = 3; }, kModPatternsShort},
       {"patterns cut short", [](auto& f) { f.resize(1084 + 1000); }, kModPatternsShort},
   };
@@ -123,6 +126,46 @@ TEST(ModLoader, BadModulesAreRefused) {
     EXPECT_EQ(r.fault, c.fault);
     EXPECT_EQ(r.p.carddev, kNoCard) << "no device touched";
   }
+}
+
+// A song length of 0 plays position 0 for ever; one above 128 plays all 128 positions and then
+// position 0 again.
+TEST(ModLoader, SongLengthOutsideTheOrderTablePlays) {
+  struct Case {
+    int songlen;
+    std::vector<std::pair<int, int>> rows;  // (position, row) of the rows read at 63, 64, 65
+  } cases[] = {
+      {0, {{0, 63}, {0, 0}, {0, 1}}},
+      {200, {{0, 63}, {1, 0}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.songlen);
+    Mod m;
+    m.orders.assign(128, 0);
+    std::vector<std::uint8_t> f = m.bytes();
+    f[950] = static_cast<std::uint8_t>(c.songlen);
+    Playing r(f);
+    ASSERT_EQ(r.fault, kModOk);
+    r.leadin();
+    std::vector<std::pair<int, int>> rows;
+    for (const auto& t : r.play(6 * 66)) {
+      if (t.tick == 0) rows.emplace_back(t.pos, t.row);
+    }
+    const std::vector<std::pair<int, int>> tail(rows.begin() + 63, rows.end());
+    EXPECT_EQ(tail, c.rows);
+  }
+  // Past position 127 the song goes on at position 0.
+  Mod m;
+  m.orders.assign(128, 0);
+  std::vector<std::uint8_t> f = m.bytes();
+  f[950] = 255;
+  Playing r(f);
+  ASSERT_EQ(r.fault, kModOk);
+  r.p.ps.songpos = 127;
+  r.leadin();
+  r.play(6 * 64);
+  const auto t = r.step();
+  EXPECT_EQ(std::make_pair(t.pos, t.row), std::make_pair(0, 0));
 }
 
 TEST(ModLoader, SampleHeadersAreClamped) {
@@ -283,7 +326,7 @@ TEST(StartPlay, StartsTheDeviceOnlyForAPlayableModule) {
     FakeHost host;
     Mod m;
     host.buf = m.bytes();
-    if (!good) host.buf[950] = 0;
+    if (!good) host.buf[952] = 0x80;
     host.filelen = static_cast<std::uint32_t>(host.buf.size());
     host.buf.resize(host.buf.size() + kModSpare);
     Player p;
@@ -299,6 +342,7 @@ TEST(StartPlay, StartsTheDeviceOnlyForAPlayableModule) {
     EXPECT_EQ(started, good ? 1 : 0);
     if (good) {
       EXPECT_EQ(p.ps.modptr, 0x200000u);
+      EXPECT_EQ(p.ps.isrdata, vpc::Memory::kDataSelector);
       stopplay(p);
       EXPECT_EQ(started, 11);
     }
