@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "vpc/soundkit/soundkit.h"
 #include "xmshow/show/entry.h"
 #include "xmshow/show/script.h"
+#include "xmshow/show/show.h"
 
 namespace {
 
@@ -293,6 +295,124 @@ TEST(StartUp, ADisplayThatCannotBeFollowedGivesTheWarningAndWaitsForAKey) {
     if (line.find("\tsection\t1\t") != std::string::npos) section1 = std::stod(line);
   EXPECT_GE(section1, 3000.0);
   EXPECT_EQ(vpc::display_sync_ok, 0);
+}
+
+
+// show_state.frame_tick and refresh_period, with the display's own refresh rate, sampled every
+// quarter second of a run; the sections' start times from the log.
+struct ClockSample {
+  double s;
+  std::uint32_t tick, period;
+  double display_hz;
+};
+struct ClockRun {
+  std::vector<ClockSample> samples;
+  std::vector<double> section_start;  // [n]: when section n began (seconds), n = 1..17
+};
+
+ClockRun sample_frame_clock(bool refresh_fails) {
+  vpc::MachineConfig cfg;
+  cfg.data_dir = kData.string();
+  if (refresh_fails) cfg.settings["refresh_fails"] = "1";
+  InProcess p(cfg);
+  struct Sampler {
+    vpc::Machine* m;
+    vpc::Periodic every;
+    std::vector<ClockSample> samples;
+    static void on(void* ctx) {
+      auto& s = *static_cast<Sampler*>(ctx);
+      s.every.rearm(s.m->sched);
+      const double hz = 1e9 * static_cast<double>(s.m->vga.frame_period_den()) /
+                        static_cast<double>(s.m->vga.frame_period_num());
+      s.samples.push_back({static_cast<double>(s.m->now()) / vpc::kNsPerSecond, xmshow::show_state.frame_tick,
+                           xmshow::show_state.refresh_period, hz});
+    }
+  } sampler{&p.m, {}, {}};
+  sampler.every.start(p.m.sched, vpc::kNsPerSecond / 4, vpc::kNsPerSecond, 4, &Sampler::on, &sampler);
+  if (refresh_fails)  // the key that the warning waits for
+    p.m.sched.at(2 * vpc::kNsPerSecond, [](void* ctx) { static_cast<vpc::Machine*>(ctx)->keyboard.push(0x3920); },
+                 &p.m);
+  p.run(150 * vpc::kNsPerSecond);
+  sampler.every.stop(p.m.sched);
+  ClockRun r;
+  r.samples = sampler.samples;
+  r.section_start.assign(18, -1.0);
+  for (const std::string& line : p.m.log.lines()) {
+    const auto e = parse_log(line + "\n");
+    if (e.size() != 1 || e[0].name != "section") continue;
+    const int n = std::stoi(e[0].fields[0]);
+    if (n <= 17) r.section_start[static_cast<std::size_t>(n)] = e[0].ms / 1000;
+  }
+  return r;
+}
+
+TEST(FrameClock, StoppedInTheFirstTwoSectionsThenOneTickPerRefreshMeasuredAfterEachModeChange) {
+  // No frame ticks before section 3; from there one per display refresh (70 Hz in the 320x200
+  // mode, 60 Hz in the 640x480 title section) with the period measured again after each mode
+  // change; a display that cannot be followed gives a plain 70 Hz timer in every mode.
+  for (const bool refresh_fails : {false, true}) {
+    SCOPED_TRACE(refresh_fails ? "display cannot be followed" : "display followed");
+    const ClockRun r = sample_frame_clock(refresh_fails);
+    for (int n = 1; n <= 17; ++n) ASSERT_GT(r.section_start[static_cast<std::size_t>(n)], 0.0) << "section " << n;
+    // The samples that lie inside section n, half a second clear of its ends.
+    auto inside = [&](int n) {
+      std::vector<ClockSample> in;
+      for (const ClockSample& x : r.samples)
+        if (x.s > r.section_start[static_cast<std::size_t>(n)] + 0.5 &&
+            x.s < r.section_start[static_cast<std::size_t>(n) + 1] - 0.5)
+          in.push_back(x);
+      return in;
+    };
+    const struct {
+      int section;
+      double display_hz;  // the mode the script has set by then (0: left to the section's scenes)
+    } sections[] = {{1, 70}, {2, 70}, {3, 70}, {12, 70}, {13, 70}, {14, 70}, {15, 60}, {16, 0}};
+    for (const auto& e : sections) {
+      SCOPED_TRACE("section " + std::to_string(e.section));
+      const auto in = inside(e.section);
+      ASSERT_GE(in.size(), 8u);
+      const double hz = in.back().display_hz;
+      if (e.display_hz > 0) {
+        EXPECT_NEAR(hz, e.display_hz, 0.5);
+      }
+      const double rate = (static_cast<double>(in.back().tick) - in.front().tick) / (in.back().s - in.front().s);
+      const double clock_hz = refresh_fails ? 70 : hz;
+      EXPECT_NEAR(rate, e.section <= 2 ? 0 : clock_hz, 0.5);
+      if (e.section >= 3) {
+        EXPECT_NEAR(1193180.0 / in.back().period, clock_hz, 0.1);
+      }
+    }
+    // Section 13 starts the object scenes' clock from 0.
+    for (const ClockSample& x : r.samples)
+      if (x.s > r.section_start[13]) {
+        EXPECT_LE(x.tick, static_cast<std::uint32_t>((x.s - r.section_start[13]) * 70.5) + 1);
+        break;
+      }
+  }
+}
+
+TEST(StartUp, TheDeviceBannerAndLoadingMusicFollowTheSetUpScreen) {
+  vpc::MachineConfig cfg;
+  cfg.data_dir = kData.string();
+  InProcess p(cfg);
+  p.run(vpc::kNsPerSecond);
+  const vpc::SoundDevice& d = vpc::sound_device;
+  ASSERT_GE(d.card_type, 1);
+  ASSERT_LE(d.card_type, d.card_count);
+  char ports[64];
+  std::snprintf(ports, sizeof ports, ", using port %X, IRQ %d and DMA %d\n", d.port, d.irq, d.dma);
+  const std::string banner =
+      std::string("Using ") + d.id_text + "\n" + d.card_names[d.card_type - 1] + ports + "Loading music\n";
+  ASSERT_GE(p.out.size(), banner.size());
+  EXPECT_EQ(p.out.substr(p.out.size() - banner.size()), banner) << p.out;
+  // Text mode for the banner, then the 320x200 mode before the show's first section.
+  std::vector<std::string> firsts;
+  for (const std::string& line : p.m.log.lines()) {
+    const auto e = parse_log(line + "\n");
+    if (e.size() == 1 && (e[0].name == "mode" || e[0].name == "section")) firsts.push_back(line.substr(line.find('\t') + 1));
+    if (firsts.size() == 3) break;
+  }
+  EXPECT_EQ(firsts, (std::vector<std::string>{"mode\t3", "mode\t13", "section\t1\t0\t0"}));
 }
 
 }  // namespace
