@@ -197,14 +197,20 @@ void closefile(std::uint32_t handle) {
 
 void printstr(std::uint32_t handle, const char* text, std::uint32_t limit) {
   if (printon == 0) return;
-  std::uint32_t len = 0;
-  const std::uint32_t at = stage_text(text, limit, len);
-  vpc::Regs r;
-  r.set_ah(0x40);
-  r.set_bx(static_cast<std::uint16_t>(handle));
-  r.ecx = len;
-  r.edx = at;
-  dos(r);
+  // The text reaches DOS through the scratch area, a piece at a time; it ends at its first
+  // NUL or after `limit` bytes.
+  std::uint32_t done = 0;
+  while (done < limit && text[done] != '\0') {
+    std::uint32_t len = 0;
+    const std::uint32_t at = stage_text(text + done, limit - done, len);
+    vpc::Regs r;
+    r.set_ah(0x40);
+    r.set_bx(static_cast<std::uint16_t>(handle));
+    r.ecx = len;
+    r.edx = at;
+    dos(r);
+    done += len;
+  }
 }
 
 void printout(const char* text) { printstr(1, text, 0xFFFFFFFFu); }
