@@ -298,12 +298,13 @@ TEST(StartUp, ADisplayThatCannotBeFollowedGivesTheWarningAndWaitsForAKey) {
 }
 
 
-// show_state.frame_tick and refresh_period, with the display's own refresh rate, sampled every
-// quarter second of a run; the sections' start times from the log.
+// show_state.frame_tick and refresh_period, with the display's own refresh rate and overscan
+// colour, sampled every quarter second of a run; the sections' start times from the log.
 struct ClockSample {
   double s;
   std::uint32_t tick, period;
   double display_hz;
+  std::uint8_t overscan;
 };
 struct ClockRun {
   std::vector<ClockSample> samples;
@@ -325,7 +326,7 @@ ClockRun sample_frame_clock(bool refresh_fails) {
       const double hz = 1e9 * static_cast<double>(s.m->vga.frame_period_den()) /
                         static_cast<double>(s.m->vga.frame_period_num());
       s.samples.push_back({static_cast<double>(s.m->now()) / vpc::kNsPerSecond, xmshow::show_state.frame_tick,
-                           xmshow::show_state.refresh_period, hz});
+                           xmshow::show_state.refresh_period, hz, s.m->vga.attr(0x11)});
     }
   } sampler{&p.m, {}, {}};
   sampler.every.start(p.m.sched, vpc::kNsPerSecond / 4, vpc::kNsPerSecond, 4, &Sampler::on, &sampler);
@@ -382,6 +383,8 @@ TEST(FrameClock, StoppedInTheFirstTwoSectionsThenOneTickPerRefreshMeasuredAfterE
         EXPECT_NEAR(1193180.0 / in.back().period, clock_hz, 0.1);
       }
     }
+    // The title section's border is colour 4.
+    for (const ClockSample& x : inside(15)) ASSERT_EQ(x.overscan, 4) << x.s;
     // Section 13 starts the object scenes' clock from 0.
     for (const ClockSample& x : r.samples)
       if (x.s > r.section_start[13]) {
