@@ -227,6 +227,34 @@ TEST(Mixer, FillChunkSizes) {
   EXPECT_EQ(r.ring[8099], 0x11);
 }
 
+// Sample bytes are changed through plain stores in the module buffer, but only from the first
+// sample on: the headers, orders and patterns before it and anything past the buffer are not
+// sample bytes (they read 0 and are not written).
+TEST(Mixer, PokeAndPeekOnlyTheSampleBytes) {
+  Rig r(4);
+  r.p.sampleaddr = kBase + 0x100;
+  r.buf[0xFF] = 0x11;
+  r.buf[0x100] = 0x22;
+  r.buf[0xFFFF] = 0x33;
+  struct Case {
+    std::uint32_t addr;
+    std::uint8_t before, after;  // the byte read before and after a store of 5Ah
+  };
+  const Case cases[] = {
+      {kBase + 0xFF, 0x00, 0x00},    // a pattern byte
+      {kBase + 0x100, 0x22, 0x5A},   // the first sample byte
+      {kBase + 0xFFFF, 0x33, 0x5A},  // the last byte of the buffer
+      {kBase + 0x10000, 0x00, 0x00}, // just past it
+      {0, 0x00, 0x00},               // no sample
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bufpeek(nullptr, r.p, c.addr), c.before) << std::hex << c.addr;
+    bufpoke(nullptr, r.p, c.addr, 0x5A);
+    EXPECT_EQ(bufpeek(nullptr, r.p, c.addr), c.after) << std::hex << c.addr;
+  }
+  EXPECT_EQ(r.buf[0xFF], 0x11) << "the pattern byte is unchanged";
+}
+
 TEST(Mixer, BadAddressesPlaySilence) {
   Rig r(4);
   // A sample starting 8 bytes before the end of the buffer, running 64 bytes: the part past the
