@@ -105,6 +105,8 @@ void Gf1::write8(std::uint16_t port, std::uint8_t v) {
       write_register(static_cast<std::uint16_t>(data_low_ | (v << 8)));
       return;
     case kDramData:
+      // The voices have played the old byte up to now.
+      render_to(m_->now());
       if (dram_address() < dram_.size()) dram_[dram_address()] = v;
       return;
     default: return;

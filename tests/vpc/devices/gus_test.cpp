@@ -191,6 +191,33 @@ TEST(Gf1, PitchVolumeAndPanOfALoopedSine) {
   }
 }
 
+TEST(Gf1, CardMemoryWrittenDuringPlayIsHeardFromThenOn) {
+  Machine m(gus());
+  for (int i = 0; i <= 100; ++i) poke(static_cast<std::uint32_t>(i), 50);
+  w8(0x0E, 0xC0 | 13);
+  select_voice(0);
+  address(0x02, 0);
+  address(0x0A, 0);
+  address(0x04, 100);
+  w16(0x01, 1024);
+  w16(0x09, 0xF000);
+  w8(0x0C, 0);
+  w8(0x00, 0x08);
+  m.spend(kNsPerSecond / 10);
+  for (int i = 0; i <= 100; ++i) poke(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(-50));
+  m.spend(kNsPerSecond / 10);
+  std::vector<std::int16_t> out;
+  m.audio.pull_until(m.now(), out);
+  ASSERT_GT(out.size(), 2u * 9600);
+  // 48000 Hz on the bus: the first 100 ms (after the bus's start) hold the old bytes, the last
+  // 90 ms the new ones.
+  int before = 0, after = 0;
+  for (std::size_t i = 1000; i < 4600; ++i) before += out[2 * i] > 0;
+  for (std::size_t i = 5400; i < out.size() / 2; ++i) after += out[2 * i] < 0;
+  EXPECT_EQ(before, 3600);
+  EXPECT_EQ(after, static_cast<int>(out.size() / 2 - 5400));
+}
+
 TEST(Gf1, SilentInResetOrWithTheOutputOff) {
   for (int variant = 0; variant < 3; ++variant) {
     Machine m(gus());
