@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "modshow/player/mixer.h"
+#include "modshow/player/sb_io.h"
 #include "tests/modshow/devices/cardrun.h"
 #include "tests/modshow/player/modfixture.h"
 
@@ -216,6 +217,288 @@ TEST(CardDrivers, CoplurdTimelineFollowsTheTickLengths) {
     EXPECT_LT(worst, c.tolerance) << c.card;
     EXPECT_GT(rows, 200) << c.card;
   }
+}
+
+// The GF1's voice registers as the driver leaves them, read through the card's ports.
+struct Gf1Voice {
+  std::uint16_t g;
+  int v;
+  std::uint16_t reg(std::uint8_t r) const {
+    vpc::outp(g + 0x102, static_cast<std::uint8_t>(v));
+    vpc::outp(g + 0x103, r);
+    return vpc::inpw(g + 0x104);
+  }
+  std::uint8_t control() const { return static_cast<std::uint8_t>(reg(0x80) >> 8); }
+  std::uint32_t address(std::uint8_t r) const {
+    return (static_cast<std::uint32_t>(reg(r)) << 7) | (reg(static_cast<std::uint8_t>(r + 1)) >> 9);
+  }
+};
+
+std::uint8_t gf1global(std::uint16_t g, std::uint8_t r) {
+  vpc::outp(g + 0x103, r);
+  return vpc::inp(g + 0x105);
+}
+
+TEST(GusDriver, TablesByTheirRules) {
+  const std::pair<int, std::uint16_t> vol[] = {{0, 0x0000}, {1, 0x9000},  {2, 0xA000},
+                                               {3, 0xA800}, {4, 0xB000},  {8, 0xC000},
+                                               {16, 0xD000}, {32, 0xE000}, {33, 0xE080},
+                                               {48, 0xE800}, {64, 0xF000}};
+  for (auto [v, want] : vol) EXPECT_EQ(modshow::gusvoltab[v], want) << "volume " << v;
+  // Frequency control by period and voice count: the rate constant 430000 at 14 voices,
+  // 180000 at 32, the quotient rounded.
+  const std::tuple<int, int, std::uint16_t> fc[] = {
+      {428, 14, 193}, {428, 32, 460}, {108, 14, 764}, {907, 14, 91}, {428, 28, 395}};
+  for (auto [period, voices, want] : fc)
+    EXPECT_EQ(modshow::gusfc(period, voices), want) << period << " at " << voices << " voices";
+  // Timer divisors: halved (every second interrupt ticks) from tempo 45 down.
+  const std::tuple<int, std::uint32_t, bool> div[] = {
+      {125, 23863, false}, {46, 64846, false}, {45, 33143, true}, {32, 46608, true}};
+  for (auto [tempo, want, half] : div) {
+    bool halved = !half;
+    EXPECT_EQ(modshow::gusdivisorof(tempo, &halved), want) << "tempo " << tempo;
+    EXPECT_EQ(halved, half) << "tempo " << tempo;
+  }
+}
+
+TEST(GusDriver, UploadLayoutAndVoicesOfTheChannels) {
+  modfixture::Mod mod;
+  mod.samples[0] = modfixture::Sample{500, 0, 64, 0, 1};   // 1000 bytes, one-shot
+  mod.samples[1] = modfixture::Sample{32, 0, 64, 8, 16};   // 64 bytes, looped from 16
+  mod.note(0, 0, 0, 428, 1, 0, 0);
+  mod.note(0, 0, 1, 214, 2, 0xC, 0);  // volume 0
+  CardRun r("gus,port=240");
+  const std::uint16_t g = 0x240;
+  // A frequency left on voice 1 by someone else: channel 2 plays nothing, so it stays.
+  vpc::outp(g + 0x102, 1);
+  vpc::outp(g + 0x103, 0x01);
+  vpc::outpw(g + 0x104, 0x1234);
+  ASSERT_TRUE(r.start(mod.bytes()));
+  ASSERT_EQ(r.p->carddev, modshow::kGus);
+  EXPECT_EQ(r.p->sampletab[0], 0u);
+  EXPECT_EQ(r.p->sampletab[1], 1002u) << "two guard bytes after the first sample";
+  // The empty slots 3-31 take their two guard bytes each.
+  EXPECT_EQ(r.p->sampletab[2], 1068u);
+  EXPECT_EQ(r.devices.gus.gusnext, 1068u + 29u * 2u);
+  EXPECT_EQ(r.p->fctab[428], 193u) << "14 voices";
+  EXPECT_EQ(gf1global(g, 0x8E), 0xC0 | 13);
+  // The sample's bytes (the first four zeroed) and the last one twice more.
+  const std::uint8_t last = static_cast<std::uint8_t>(999);
+  for (std::uint32_t a : {998u, 999u, 1000u, 1001u})
+    EXPECT_EQ(modshow::guspeek(r.devices.gus, a), a == 998 ? static_cast<std::uint8_t>(998) : last)
+        << a;
+  EXPECT_EQ(modshow::guspeek(r.devices.gus, 2), 0);
+  EXPECT_EQ(modshow::guspeek(r.devices.gus, 1002 + 4), 16 + 4);
+  // Row 0 comes with the sixth tick, 120 ms after the start.
+  r.run(vpc::kNsPerSecond * 15 / 100);
+  ASSERT_FALSE(r.ticks.empty());
+
+  // Channel 0 on voice 3: once from 0 to 1000, full volume, pan 5.
+  const Gf1Voice v3{g, 3}, v2{g, 2}, v1{g, 1}, v0{g, 0};
+  EXPECT_EQ(v3.control() & 0x0B, 0x00) << "playing once";
+  EXPECT_EQ(v3.address(0x82), 0u);
+  EXPECT_EQ(v3.address(0x84), 1000u);
+  EXPECT_EQ(v3.reg(0x81), 193u);
+  EXPECT_EQ(v3.reg(0x89), 0xF000u);
+  EXPECT_EQ(v3.reg(0x8C) >> 8, 5);
+  // Channel 1 on voice 2: looped from 1002 + 16 to 1002 + 16 + 32, silent, pan 10.
+  EXPECT_EQ(v2.control() & 0x0B, 0x08) << "playing looped";
+  EXPECT_EQ(v2.address(0x82), 1018u);
+  EXPECT_EQ(v2.address(0x84), 1050u);
+  EXPECT_EQ(v2.reg(0x81), r.p->fctab[214]);
+  EXPECT_EQ(v2.reg(0x89), 0x0000u);
+  EXPECT_EQ(v2.reg(0x8C) >> 8, 10);
+  // Channels 2 and 3 (voices 1 and 0) have no note: stopped, silent, the frequency untouched.
+  EXPECT_EQ(v1.control() & 0x01, 0x01);
+  EXPECT_EQ(v1.reg(0x81), 0x1234u);
+  EXPECT_EQ(v1.reg(0x8C) >> 8, 10);
+  EXPECT_EQ(v0.reg(0x89), 0x0000u);
+  EXPECT_EQ(v0.reg(0x8C) >> 8, 5);
+  // Voices past the channels stay as the mute left them.
+  for (int v : {4, 13, 31}) {
+    const Gf1Voice vv{g, v};
+    EXPECT_EQ(vv.control() & 0x03, 0x03) << v;
+    EXPECT_EQ(vv.reg(0x8C) >> 8, 7) << v;
+  }
+  r.stop();
+}
+
+TEST(GusDriver, ThirtyTwoChannelsUseAllVoices) {
+  modfixture::Mod mod;
+  mod.sig = "32CH";
+  mod.channels = 32;
+  mod.note(0, 0, 31, 428, 1, 0, 0);
+  CardRun r("gus,port=240");
+  ASSERT_TRUE(r.start(mod.bytes()));
+  EXPECT_EQ(r.devices.gus.gusvoices, 32u);
+  EXPECT_EQ(gf1global(0x240, 0x8E), 0xC0 | 31);
+  EXPECT_EQ(r.p->fctab[428], 460u) << "the rate constant 180000";
+  r.run(vpc::kNsPerSecond * 15 / 100);
+  // Channel 31 on voice 0: started once (it has played its 128 bytes by now).
+  const Gf1Voice v0{0x240, 0};
+  EXPECT_EQ(v0.control() & 0x0A, 0x00);
+  EXPECT_EQ(v0.address(0x84), 128u);
+  EXPECT_EQ(v0.reg(0x81), 460u);
+  EXPECT_EQ(Gf1Voice({0x240, 31}).reg(0x81), 0u) << "channel 0 plays nothing";
+  r.stop();
+}
+
+// The timer at the tempo's rate, halved below tempo 46 with a tick every second interrupt, and
+// the system's 18.2 Hz tick kept by chaining.
+TEST(GusDriver, TimerRateHalvingAndChaining) {
+  struct Case {
+    int tempo;
+    std::uint32_t divisor;  // as programmed
+    int per_tick;           // interrupts per player tick
+  };
+  const Case cases[] = {{125, 23863, 1}, {46, 64846, 1}, {45, 33143, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tempo);
+    modfixture::Mod mod;
+    mod.fx(0, 0, 0, 0xF, c.tempo);
+    CardRun r("gus,port=240");
+    ASSERT_TRUE(r.start(mod.bytes()));
+    r.run(vpc::kNsPerSecond / 4);
+    EXPECT_EQ(r.m->pit.channel0_divisor(), c.divisor);
+    EXPECT_EQ(r.devices.gus.gushalf, c.per_tick == 2 ? 1 : 0);
+    const std::size_t from = r.ticks.size();
+    const std::uint32_t bios0 = r.m->mem.read32(vpc::Memory::kTickCount);
+    r.run(4 * vpc::kNsPerSecond);
+    const double want = c.divisor * c.per_tick / (14318180.0 / 12) * 1e9;
+    for (std::size_t i = from + 1; i < r.ticks.size(); ++i)
+      ASSERT_NEAR(double(r.ticks[i].t - r.ticks[i - 1].t), want, 20000.0) << i;
+    EXPECT_NEAR(double(r.ticks.size() - from), 4e9 / want, 1.0);
+    const std::uint32_t bios = r.m->mem.read32(vpc::Memory::kTickCount) - bios0;
+    EXPECT_NEAR(bios, 4 * 1193182.0 / 65536, 1.0);
+    r.stop();
+    EXPECT_EQ(r.m->pit.channel0_divisor(), 65536u);
+  }
+}
+
+// The Sound Blaster on a slave line: vector 72h, EOIs to both controllers so that the card's
+// interrupt restarts every 65536-byte transfer, the timer at 204.8 Hz chaining to the system's
+// 18.2 Hz, and the stop giving back what the start changed.
+TEST(SbDriver, SlaveLineStartStopAndRestartedTransfers) {
+  CardRun r("sb,port=220,irq=10,dma=1");
+  // Someone else's masks: the cascade and line 10 masked.
+  vpc::outp(0x21, static_cast<std::uint8_t>(vpc::inp(0x21) | 0x04));
+  vpc::outp(0xA1, static_cast<std::uint8_t>(vpc::inp(0xA1) | 0x04));
+  const vpc::FarPtr timer0 = r.m->cpu.vector(0x08), card0 = r.m->cpu.vector(0x72);
+  ASSERT_TRUE(r.start(sinemod()));
+  ASSERT_EQ(r.p->carddev, modshow::kSb);
+  EXPECT_EQ(r.devices.sb.sbvector, 0x72u);
+  EXPECT_EQ(r.m->pic.imr(0) & 0x04, 0) << "the cascade unmasked";
+  EXPECT_EQ(r.m->pic.imr(1) & 0x04, 0) << "line 10 unmasked";
+  EXPECT_EQ(r.m->pit.channel0_divisor(), 5826u);
+  EXPECT_EQ(r.devices.sb.mixer.ticklen, 441u);
+  const std::uint32_t bios0 = r.m->mem.read32(vpc::Memory::kTickCount);
+  // Three transfers of 65536 bytes at 22222 Hz: 8.85 s.
+  r.run(9 * vpc::kNsPerSecond);
+  const double played = 9 * 1e6 / 45;
+  EXPECT_NEAR(double(r.ticks.size()), (played - 3896) / 441, 4.0);
+  int last = 0;
+  for (const auto& t : r.ticks) last += t.t > r.m->now() - vpc::kNsPerSecond;
+  EXPECT_NEAR(last, 1e6 / 45 / 441, 6) << "still ticking in the third transfer";
+  const std::uint32_t bios = r.m->mem.read32(vpc::Memory::kTickCount) - bios0;
+  EXPECT_NEAR(bios, 9 * 1193182.0 / 65536, 1.0);
+  r.stop();
+  EXPECT_EQ(r.m->pic.imr(1) & 0x04, 0x04) << "line 10 masked again";
+  EXPECT_EQ(r.m->pic.imr(0) & 0x04, 0) << "the cascade as it was at the stop";
+  EXPECT_TRUE(r.m->dma.masked(1));
+  EXPECT_EQ(r.m->pit.channel0_divisor(), 65536u);
+  EXPECT_EQ(r.m->cpu.vector(0x08), timer0);
+  EXPECT_EQ(r.m->cpu.vector(0x72), card0);
+  const std::size_t ticks = r.ticks.size();
+  r.run(vpc::kNsPerSecond / 2);
+  EXPECT_EQ(r.ticks.size(), ticks) << "no player tick after the stop";
+}
+
+// The first fill comes when the play position nears the ring's upper half, where writing
+// starts (1001h): the bytes before it play as the cleared ring. On the Pro the first block's
+// interrupt brings the first tick.
+TEST(SbDriver, FirstFillAndFirstTick) {
+  {
+    CardRun r("sb");
+    ASSERT_TRUE(r.start(sinemod()));
+    const vpc::ns_t t0 = r.m->now();
+    r.run(vpc::kNsPerSecond / 5);
+    ASSERT_FALSE(r.ticks.empty());
+    // 3896 bytes played (count below 4296) at 45 us, seen by the next 204.8 Hz interrupt.
+    const double first = double(r.ticks[0].t - t0);
+    EXPECT_GE(first, 3896 * 45e3 - 50e3);
+    EXPECT_LE(first, 3896 * 45e3 + 1e9 / 204.8 + 50e3);
+    const auto ring = vpc::mem(r.p->card.dmaring, modshow::kRingBytes);
+    for (std::size_t i = 0; i < 0x1001; ++i) ASSERT_EQ(ring[i], 0) << i;
+    EXPECT_NE(ring[0x1001], 0);
+    r.stop();
+  }
+  {
+    CardRun r("sbpro");
+    ASSERT_TRUE(r.start(sinemod()));
+    const vpc::ns_t t0 = r.m->now();
+    r.run(vpc::kNsPerSecond / 10);
+    ASSERT_FALSE(r.ticks.empty());
+    EXPECT_NEAR(double(r.ticks[0].t - t0), 256 * 23e3, 100e3);
+    EXPECT_EQ(r.devices.sb.mixer.ticklen, 882u);
+    r.stop();
+  }
+}
+
+// The Pro: stereo on and the filter off in the mixer, kept after the stop; the stop ends the
+// high-speed mode with a DSP reset, masks the channel and the line.
+TEST(SbDriver, ProMixerBitsAndStop) {
+  CardRun r("sbpro,port=220,irq=5,dma=1");
+  ASSERT_TRUE(r.start(sinemod()));
+  ASSERT_EQ(r.p->carddev, modshow::kSbPro);
+  auto mixer0e = [] {
+    vpc::outp(0x224, 0x0E);
+    return vpc::inp(0x225);
+  };
+  EXPECT_EQ(mixer0e() & 0x22, 0x22);
+  r.run(vpc::kNsPerSecond);
+  EXPECT_NEAR(double(r.ticks.size()), 1e9 / (882 * 23e3), 2.0);
+  r.stop();
+  EXPECT_EQ(mixer0e() & 0x22, 0x22);
+  EXPECT_TRUE(r.m->dma.masked(1));
+  EXPECT_EQ(r.m->pic.imr(0) & 0x20, 0x20);
+  // The DSP takes commands again: it answers its version.
+  modshow::dspwrite(0x220, 0xE1);
+  int polls = 0;
+  while (!(vpc::inp(0x22E) & 0x80) && ++polls < 1000) {
+  }
+  EXPECT_EQ(vpc::inp(0x22A), 3);
+}
+
+// A handler that finds the fill still running (the guard set) only acknowledges, sends its EOI
+// and chains: no tick, but the interrupts keep coming.
+TEST(SbDriver, GuardedHandlersOnlyAcknowledge) {
+  for (const char* card : {"sb", "sbpro"}) {
+    SCOPED_TRACE(card);
+    CardRun r(card);
+    ASSERT_TRUE(r.start(sinemod()));
+    r.devices.sb.sbguard = 1;
+    const std::uint32_t bios0 = r.m->mem.read32(vpc::Memory::kTickCount);
+    r.run(vpc::kNsPerSecond);
+    EXPECT_TRUE(r.ticks.empty());
+    EXPECT_NEAR(r.m->mem.read32(vpc::Memory::kTickCount) - bios0, 18.2, 1.0);
+    // Released, the fills and ticks resume: the interrupts were acknowledged all along.
+    r.devices.sb.sbguard = 0;
+    r.run(vpc::kNsPerSecond / 2);
+    EXPECT_FALSE(r.ticks.empty());
+    r.stop();
+  }
+}
+
+TEST(SbDriver, DspResetWhereNothingAnswersGivesUpAfter200Polls) {
+  CardRun r("sb,port=220");
+  vpc::cli();
+  const vpc::ns_t t0 = r.m->now();
+  EXPECT_FALSE(modshow::dspreset(0x240));
+  // 1 to the reset port, four reads, 0, then 200 polls: the open bus reads FFh, so each poll
+  // also reads the data port.
+  EXPECT_EQ(r.m->now() - t0, (1 + 4 + 1 + 2 * 200) * r.m->costs.port_io);
+  EXPECT_TRUE(modshow::dspreset(0x220));
+  vpc::sti();
 }
 
 }  // namespace
