@@ -29,7 +29,10 @@ namespace vpc {
 
 void sound_fatal_error(int code) {
   sound_close();
-  Machine::current().console(2, std::string("MIDAS Error: ") + soundkit::error_message(code) + "\n");
+  std::string text = "MIDAS Error: ";
+  text += soundkit::error_message(code);
+  text += '\n';
+  Machine::current().console(2, text);
   throw Terminate{255};
 }
 

@@ -60,7 +60,8 @@ class Kit final : public Device {
 void fill_device_record(const Config& config);
 // setup_screen.cpp: the set-up dialogue; returns 1 confirmed, 0 cancelled.
 int run_setup_screen(Machine& m, Config& config);
-// module_file.cpp: reads a whole file through the DOS file layer of the data directory.
+// module_file.cpp: reads a whole file through the DOS file layer of the data directory;
+// kSoundOutOfMemory, without reading, for a file larger than the extended-memory pool.
 int read_module_file(Machine& m, const char* name, std::vector<std::uint8_t>& out);
 
 }  // namespace vpc::soundkit

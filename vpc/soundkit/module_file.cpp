@@ -13,6 +13,10 @@ int read_module_file(Machine& m, const char* name, std::vector<std::uint8_t>& ou
   int result = kSoundOk;
   if (!size.ok()) {
     result = kSoundFileRead;
+  } else if (size.value > m.mem.config().extended_bytes) {
+    // The module has to fit in the extended-memory pool; a larger file is refused before any
+    // of it is read.
+    result = kSoundOutOfMemory;
   } else {
     out.resize(size.value);
     const FileLayer::Result got = files.read(handle, out.data(), size.value);

@@ -51,8 +51,10 @@ TEST(SoundKitErrors, BadModulesEndWithTheirMessageAndStatus255) {
     DataDir dir;
     if (c.present) dir.write("quendral.xm", c.bytes);
     Rig rig(dir.path());
+    const vpc::FarPtr bios = rig.m->cpu.vector(0x08);
     ASSERT_EQ(vpc::sound_set_defaults(), 0);
     ASSERT_EQ(vpc::sound_init(), 0);
+    ASSERT_NE(rig.m->cpu.vector(0x08), bios);
     vpc::SoundModule module = 77;
     const int code = vpc::sound_load_module("quendral.xm", 1, nullptr, &module);
     ASSERT_NE(code, 0);
@@ -67,6 +69,7 @@ TEST(SoundKitErrors, BadModulesEndWithTheirMessageAndStatus255) {
     EXPECT_EQ(rig.err, std::string("MIDAS Error: ") + c.message + "\n");
     // The kit is closed: the BIOS timer handler is back at vector 08h.
     EXPECT_FALSE(vpc::soundkit::Kit::of(*rig.m).initialized);
+    EXPECT_EQ(rig.m->cpu.vector(0x08), bios);
   }
 }
 
@@ -80,6 +83,24 @@ TEST(SoundKitErrors, ModuleThatDoesNotFitInMemory) {
   vpc::sound_init();
   vpc::SoundModule module = 0;
   EXPECT_EQ(vpc::sound_load_module("quendral.xm", 1, nullptr, &module), vpc::kSoundOutOfMemory);
+}
+
+TEST(SoundKitErrors, FileLargerThanTheMemoryPoolIsRefusedUnread) {
+  DataDir dir;
+  std::vector<std::uint8_t> big = xm::serialise(fixture_module({}));
+  big.resize(2 * 1024 * 1024);  // a module followed by 2 MB of padding
+  dir.write("quendral.xm", big);
+  vpc::MemoryConfig memory;
+  memory.extended_bytes = 1024 * 1024;
+  Rig rig(dir.path(), {}, memory);
+  vpc::sound_set_defaults();
+  vpc::sound_init();
+  vpc::SoundModule module = 77;
+  const vpc::ns_t t0 = rig.m->now();
+  EXPECT_EQ(vpc::sound_load_module("quendral.xm", 1, nullptr, &module), vpc::kSoundOutOfMemory);
+  EXPECT_EQ(module, 0u);
+  // Reading the file would have cost a second of virtual time.
+  EXPECT_LT(rig.m->now() - t0, 10 * vpc::kNsPerMs);
 }
 
 TEST(SoundKitErrors, NamesOutsideTheDataDirectoryAreNotFound) {
