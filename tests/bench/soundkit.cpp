@@ -72,6 +72,7 @@ void BM_SoundKitFiveMinutes(benchmark::State& state) {
   for (auto _ : state) {
     vpc::MachineConfig cfg;
     cfg.data_dir = dir.string();
+    cfg.settings["setup"] = "auto";  // never wait for keys, even when run from a terminal
     vpc::Machine m(cfg);
     m.set_console([](int, std::string_view) {});
     vpc::sound_set_defaults();

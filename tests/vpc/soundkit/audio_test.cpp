@@ -76,7 +76,7 @@ TEST(SoundKitAudio, DeviceRecordAndDefaultSetUp) {
   DataDir dir;
   Rig rig(dir.path());
   ASSERT_EQ(vpc::sound_set_defaults(), 0);
-  EXPECT_EQ(vpc::sound_setup_screen(), 1);  // not asked: the setting is not "ask"
+  EXPECT_EQ(vpc::sound_setup_screen(), 1);  // not asked: the rig's "setup" is "auto"
   EXPECT_EQ(rig.out, "Sound set-up: Virtual PC audio bus, 48000 Hz (taken without asking)\n");
   ASSERT_EQ(vpc::sound_init(), 0);
   EXPECT_STREQ(vpc::sound_device.card_names[vpc::sound_device.card_type - 1],

@@ -90,12 +90,16 @@ inline std::vector<SyncAt> fixture_syncs() {
 
 inline constexpr vpc::ns_t kRow = 120 * vpc::kNsPerMs;
 
-// A machine with its data directory, console captured.
+// A machine with its data directory, console captured. The set-up screen takes its defaults
+// unless the test says otherwise, so a test run from a terminal never waits for keys.
 struct Rig {
-  explicit Rig(const fs::path& dir, std::map<std::string, std::string> settings = {}) {
+  explicit Rig(const fs::path& dir, std::map<std::string, std::string> settings = {},
+               vpc::MemoryConfig memory = {}) {
     vpc::MachineConfig cfg;
     cfg.data_dir = dir.string();
     cfg.settings = std::move(settings);
+    cfg.settings.try_emplace("setup", "auto");
+    cfg.memory = memory;
     m = std::make_unique<vpc::Machine>(cfg);
     m->log.enable(true);
     m->set_console([this](int handle, std::string_view text) {

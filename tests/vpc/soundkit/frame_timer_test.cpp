@@ -59,7 +59,9 @@ TEST(SoundKitFrameTimer, OncePerFrameJustBeforeRetraceAndNotWhileStopped) {
       // Called before the retrace, within the lead, and once per retrace.
       EXPECT_LE(g_next_retrace[i] - g_ticks[i], vpc::soundkit::FrameTimer::kLead + 2);
       EXPECT_GE(g_next_retrace[i] - g_ticks[i], 0);
-      if (i) EXPECT_NE(g_next_retrace[i], g_next_retrace[i - 1]);
+      if (i) {
+        EXPECT_NE(g_next_retrace[i], g_next_retrace[i - 1]);
+      }
     }
     ASSERT_EQ(vpc::sound_stop_frame_timer(), 0);
     const std::size_t stopped_at = g_ticks.size();

@@ -78,7 +78,9 @@ TEST(SoundKitSync, PlayInfoFollowsEveryRow) {
   const std::uint32_t patterns[] = {0, 1, 0};
   for (int n = 0; n < 48; ++n) {
     SCOPED_TRACE(n);
-    if (n > 0) EXPECT_EQ(changes[n].time, t0 + n * kRow + vpc::kNsPerMs);
+    if (n > 0) {
+      EXPECT_EQ(changes[n].time, t0 + n * kRow + vpc::kNsPerMs);
+    }
     EXPECT_EQ(changes[n].position, static_cast<std::uint32_t>(n / 16));
     EXPECT_EQ(changes[n].pattern, patterns[n / 16]);
     EXPECT_EQ(changes[n].row, static_cast<std::uint32_t>(n % 16));
