@@ -47,7 +47,10 @@ int trace(const fs::path& dir) {
   cfg.data_dir = dir.string();
   cfg.settings["setup"] = "auto";
   vpc::Machine m(cfg);
-  m.set_console([](int, std::string_view) {});
+  // stdout is the trace: the kit's console text is dropped, its error stream goes to stderr.
+  m.set_console([](int handle, std::string_view text) {
+    if (handle == 2) std::fwrite(text.data(), 1, text.size(), stderr);
+  });
 
   vpc::sound_set_defaults();
   vpc::sound_setup_screen();
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
   }
   try {
     return trace(dir.path());
+  } catch (const vpc::Terminate&) {  // the kit ended the run: its message is on stderr
+    return 1;
   } catch (const vpc::Fault& f) {
     std::fprintf(stderr, "xmtrace: %s\n", f.message.c_str());
     return 1;
