@@ -236,9 +236,15 @@ TEST(WholeShow, ABadMusicFileEndsWithTheKitsMessageAndStatus255) {
   }
 }
 
+// The sound set-up screen takes its defaults: a test run from a terminal must not wait on it.
+vpc::MachineConfig unattended(vpc::MachineConfig cfg) {
+  cfg.settings.insert_or_assign("setup", std::string("auto"));
+  return cfg;
+}
+
 // The program on a machine of the test's own, stopped by an event at `stop_at`.
 struct InProcess {
-  explicit InProcess(vpc::MachineConfig cfg) : m(cfg) {
+  explicit InProcess(vpc::MachineConfig cfg) : m(unattended(std::move(cfg))) {
     m.set_console([this](int handle, std::string_view text) { (handle == 1 ? out : err) += text; });
     m.log.enable(true);
     xmshow::reset_program_data();
