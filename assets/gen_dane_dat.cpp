@@ -416,8 +416,8 @@ Record neon_sphere() {
         if (d < 46) {
             const double nz = std::sqrt(1 - (d / 46) * (d / 46));
             const double l = clamp01(0.1 + 0.9 * (nz * 0.6 - dx / 46 * 0.3 - dy / 46 * 0.5));
-            const double spec = std::pow(clamp01(nz * 0.5 - dx / 46 * 0.4 - dy / 46 * 0.6 + 0.1), 12);
-            return shade(clamp01(l * 0.85 + spec), 128, 128, x, y);
+            const double highlight = std::pow(clamp01(nz * 0.5 - dx / 46 * 0.4 - dy / 46 * 0.6 + 0.1), 12);
+            return shade(clamp01(l * 0.85 + highlight), 128, 128, x, y);
         }
         if (y < horizon) return shade(y / static_cast<double>(horizon), 0, 64, x, y);
         const double depth = (y - horizon) / 88.0;

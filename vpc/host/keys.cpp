@@ -67,13 +67,13 @@ std::optional<std::uint16_t> key_code(std::string_view name) {
   return std::nullopt;
 }
 
-std::string parse_keys(std::string_view spec, std::vector<ScriptedKey>& out) {
-  if (spec.empty()) return "--keys needs T:KEY entries";
+std::string parse_keys(std::string_view list, std::vector<ScriptedKey>& out) {
+  if (list.empty()) return "--keys needs T:KEY entries";
   std::size_t pos = 0;
-  while (pos <= spec.size()) {
-    std::size_t end = spec.find(',', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    const std::string_view item = spec.substr(pos, end - pos);
+  while (pos <= list.size()) {
+    std::size_t end = list.find(',', pos);
+    if (end == std::string_view::npos) end = list.size();
+    const std::string_view item = list.substr(pos, end - pos);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos)
       return "--keys entry '" + std::string(item) + "' is not T:KEY";

@@ -27,7 +27,7 @@ std::optional<std::uint16_t> key_code(std::string_view name);
 std::optional<std::uint16_t> char_key(char c);
 
 // Parses "T:KEY,T:KEY,..." (T in virtual seconds) and appends to out. Returns "" or a message.
-std::string parse_keys(std::string_view spec, std::vector<ScriptedKey>& out);
+std::string parse_keys(std::string_view list, std::vector<ScriptedKey>& out);
 
 // Presses a key now: into the BIOS buffer, and a `key` event into the log.
 void press_key(Machine& m, std::uint16_t code);
