@@ -35,11 +35,6 @@ void poke(std::uint32_t a, std::uint8_t b) {
   w16(0x43, static_cast<std::uint16_t>(a));
   outp(G + 0x107, b);
 }
-std::uint8_t peek(std::uint32_t a) {
-  w8(0x44, static_cast<std::uint8_t>(a >> 16));
-  w16(0x43, static_cast<std::uint16_t>(a));
-  return inp(G + 0x107);
-}
 void address(std::uint8_t reg, std::uint32_t a) {
   w16(reg, static_cast<std::uint16_t>((a >> 7) & 0x1FFF));
   w16(static_cast<std::uint8_t>(reg + 1), static_cast<std::uint16_t>((a & 127) << 9));
@@ -185,9 +180,15 @@ TEST(Gf1, PitchVolumeAndPanOfALoopedSine) {
     EXPECT_NEAR(frequency(out, ch, 4800), tone, tone * 0.01) << c.voices << " voices";
     const double level = rms(out, ch, 4800);
     if (c.volume == 0xF000 && c.pan == 0) loud = level;
-    if (c.volume == 0xE000) EXPECT_NEAR(level, loud / 2, loud * 0.03) << "E000h is half of F000h";
-    if (c.pan == 7) EXPECT_NEAR(rms(out, 0, 4800) / rms(out, 1, 4800), 8.0 / 7.0, 0.02);
-    if (c.pan == 0) EXPECT_LT(rms(out, 1, 4800), 1.0) << "pan 0 is left only";
+    if (c.volume == 0xE000) {
+      EXPECT_NEAR(level, loud / 2, loud * 0.03) << "E000h is half of F000h";
+    }
+    if (c.pan == 7) {
+      EXPECT_NEAR(rms(out, 0, 4800) / rms(out, 1, 4800), 8.0 / 7.0, 0.02);
+    }
+    if (c.pan == 0) {
+      EXPECT_LT(rms(out, 1, 4800), 1.0) << "pan 0 is left only";
+    }
   }
 }
 
