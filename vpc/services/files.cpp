@@ -144,9 +144,10 @@ FileLayer::Result FileLayer::seek(std::uint16_t handle, std::int64_t offset, int
     case 2: from = f->size; break;
     default: return {kDosInvalidFunction};
   }
-  const std::int64_t pos = from + offset;
-  if (pos < 0 || pos > std::numeric_limits<std::uint32_t>::max()) return {kDosSeekError};
-  f->pos = static_cast<std::uint32_t>(pos);
+  // The range check comes before the sum, which could overflow for offsets near the int64 limits.
+  constexpr std::int64_t kLast = std::numeric_limits<std::uint32_t>::max();
+  if (offset < -from || offset > kLast - from) return {kDosSeekError};
+  f->pos = static_cast<std::uint32_t>(from + offset);
   return {kDosOk, f->pos};
 }
 

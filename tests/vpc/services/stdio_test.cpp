@@ -2,6 +2,8 @@
 // short reads, shared handles, console text.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/vpc/services/fixture.h"
 #include "vpc/services/stdio.h"
 
@@ -44,6 +46,33 @@ TEST(Stdio, RecordReadsAtOffsetsWithShortReadsAtTheEnd) {
   EXPECT_EQ(crt::fclose(f), EOF);
   EXPECT_EQ(crt::ftell(f), -1);
   EXPECT_EQ(crt::fread(palette.data(), 1, 1, f), 0u);
+}
+
+// Offsets near the limits of long: the new position would lie outside 0..4G-1, so the seek
+// fails and the position stays.
+TEST(Stdio, SeeksBeyondThe32BitRangeFailAndKeepThePosition) {
+  ServiceMachine sm;
+  sm.file("dane.dat", pattern(1000));
+  crt::FILE* f = crt::fopen("DANE.DAT", "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(crt::fseek(f, 10, SEEK_SET), 0);
+  constexpr long kMax = std::numeric_limits<long>::max(), kMin = std::numeric_limits<long>::min();
+  const struct {
+    long offset;
+    int whence;
+  } cases[] = {{kMax, SEEK_CUR}, {kMax, SEEK_END}, {kMax, SEEK_SET}, {kMin, SEEK_CUR},
+               {kMin, SEEK_END}, {kMin, SEEK_SET}, {0x100000000L, SEEK_SET},
+               {0x100000000L - 10, SEEK_CUR}, {-11, SEEK_CUR}, {-1001, SEEK_END}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(crt::fseek(f, c.offset, c.whence), -1) << c.offset << " " << c.whence;
+    EXPECT_EQ(crt::ftell(f), 10) << c.offset << " " << c.whence;
+  }
+  // The last positions that fit.
+  EXPECT_EQ(crt::fseek(f, 0xFFFFFFFFL - 10, SEEK_CUR), 0);
+  EXPECT_EQ(crt::ftell(f), 0xFFFFFFFFL);
+  EXPECT_EQ(crt::fseek(f, -0xFFFFFFFFL, SEEK_CUR), 0);
+  EXPECT_EQ(crt::ftell(f), 0);
+  EXPECT_EQ(crt::fclose(f), 0);
 }
 
 TEST(Stdio, OnlyReadBinaryOpensAndNamesResolveAsForDos) {
