@@ -25,6 +25,14 @@ inline bool interrupts_enabled() { return pc().cpu.interrupts_enabled(); }
 inline void idle() { pc().idle(); }
 inline ns_t now() { return pc().now(); }
 
+// Counted CPU work between platform calls: `count` units of `kind`, charged at once at the
+// machine's cost table, so the events and interrupts that fall due inside it happen as in any
+// other platform call.
+inline void work(Work kind, std::uint64_t count) {
+  Machine& m = pc();
+  m.spend(m.costs.work_cost(kind) * static_cast<ns_t>(count));
+}
+
 inline void int86(std::uint8_t n, Regs& r) { pc().int86(n, r); }
 
 // Far pointers to the program's interrupt handlers, and far calls through saved vectors.
