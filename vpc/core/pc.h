@@ -4,6 +4,7 @@
 // deliver interrupts.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -27,10 +28,15 @@ inline ns_t now() { return pc().now(); }
 
 // Counted CPU work between platform calls: `count` units of `kind`, charged at once at the
 // machine's cost table, so the events and interrupts that fall due inside it happen as in any
-// other platform call.
+// other platform call. Without a running machine (a routine tested or used on its own) there is
+// no clock, and the work costs nothing.
 inline void work(Work kind, std::uint64_t count) {
+  if (count == 0 || !Machine::has_current()) return;
   Machine& m = pc();
-  m.spend(m.costs.work_cost(kind) * static_cast<ns_t>(count));
+  const ns_t unit = m.costs.work_cost(kind);
+  if (unit > 0 && count > static_cast<std::uint64_t>(std::numeric_limits<ns_t>::max() / unit))
+    fault("a work charge beyond the virtual clock's range");
+  m.spend(unit * static_cast<ns_t>(count));
 }
 
 inline void int86(std::uint8_t n, Regs& r) { pc().int86(n, r); }

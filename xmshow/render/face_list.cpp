@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "vpc/core/pc.h"
+
 namespace xmshow {
 
 visible_face sort_buffer[kMaxFaces];
@@ -40,6 +42,27 @@ Family render_family() {
 Family texture_family() {
   return {sort_buffer_tex, kMaxTexVertices, visible_face_count_tex, work_x_tex, work_y_tex,
           work_z_tex, clip_flags_tex, kMaxTexVertices, 256, 256};
+}
+
+// Hoare quicksort of entries lo..hi by key, larger keys first. Returns the key comparisons it
+// made, the work a sort is charged for.
+std::uint64_t quicksort(visible_face* v, int lo, int hi) {
+  std::uint64_t compares = 0;
+  const std::int16_t pivot = v[(lo + hi) / 2].key;
+  int i = lo;
+  int j = hi;
+  do {
+    while (++compares, v[i].key > pivot) ++i;
+    while (++compares, pivot > v[j].key) --j;
+    if (i <= j) {
+      std::swap(v[i], v[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) compares += quicksort(v, lo, j);
+  if (i < hi) compares += quicksort(v, i, hi);
+  return compares;
 }
 
 // d = (xc - xa)(yb - ya) - (xb - xa)(yc - ya) in 32-bit wrapping arithmetic; the face is
@@ -92,30 +115,25 @@ void build(const Family& f, const_values z, face_span faces, std::span<visible_f
   }
 
   f.count = static_cast<std::uint16_t>(count);
-  if (count >= 2) sort_faces_by_depth(f.sorted, 0, count - 1);
+  const std::uint64_t compares = count >= 2 ? quicksort(f.sorted, 0, count - 1) : 0;
   require(static_cast<std::size_t>(count) <= out.size(), routine, "output list too short");
   // The sort leaves the nearest face first; the list is painted from its first entry on, so it
   // is written out farthest first for nearer faces to cover farther ones.
   for (int k = 0; k < count; ++k) out[k] = f.sorted[count - 1 - k];
+
+  // The work: three working copies of the vertex arrays, every face tested, the sort, and
+  // the list written out.
+  const auto verts = static_cast<std::uint64_t>(nverts);
+  const auto listed = static_cast<std::uint64_t>(count);
+  vpc::work(vpc::Work::face_listed, static_cast<std::uint64_t>(nfaces));
+  vpc::work(vpc::Work::sort_compare, compares);
+  vpc::work(vpc::Work::memory_byte, 3 * sizeof(std::int16_t) * verts + sizeof(visible_face) * listed);
 }
 
 }  // namespace
 
 void sort_faces_by_depth(visible_face* v, int lo, int hi) {
-  const std::int16_t pivot = v[(lo + hi) / 2].key;
-  int i = lo;
-  int j = hi;
-  do {
-    while (v[i].key > pivot) ++i;
-    while (pivot > v[j].key) --j;
-    if (i <= j) {
-      std::swap(v[i], v[j]);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
-  if (lo < j) sort_faces_by_depth(v, lo, j);
-  if (i < hi) sort_faces_by_depth(v, i, hi);
+  vpc::work(vpc::Work::sort_compare, quicksort(v, lo, hi));
 }
 
 void build_face_list(const_values z, face_span faces, std::span<visible_face> out, const_values sx,

@@ -1,5 +1,7 @@
 #include "xmshow/render/mesh_arrays.h"
 
+#include "vpc/core/pc.h"
+
 namespace xmshow {
 
 object_vertices object_b;
@@ -31,12 +33,14 @@ void shift(values array, std::uint16_t add, std::int32_t n, const char* routine)
   for (std::int32_t i = 0; i < n; ++i) {
     array[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(array[i]) + add);
   }
+  vpc::work(vpc::Work::memory_byte, sizeof(std::int16_t) * static_cast<std::uint64_t>(n));
 }
 
 void append(std::int32_t index, std::int32_t n, values dst, const_values src, const char* routine) {
   check_range(index, n, dst.size(), routine);
   check_range(0, n, src.size(), routine);
   for (std::int32_t i = 0; i < n; ++i) dst[index + i] = src[i];
+  vpc::work(vpc::Work::memory_byte, sizeof(std::int16_t) * static_cast<std::uint64_t>(n));
 }
 
 }  // namespace
@@ -76,6 +80,7 @@ void append_faces(std::int32_t offset, std::int32_t n, std::int32_t index,
                                  static_cast<std::uint16_t>(f.second + add),
                                  static_cast<std::uint16_t>(f.third + add), f.slot};
   }
+  vpc::work(vpc::Work::memory_byte, sizeof(face_record) * static_cast<std::uint64_t>(n));
 }
 
 void append_uv(std::int32_t index, std::int32_t n, values dst_u, const_values src_u, values dst_v,
@@ -84,6 +89,9 @@ void append_uv(std::int32_t index, std::int32_t n, values dst_u, const_values sr
   append(index, n, dst_v, src_v, "append_uv");
 }
 
-void restore_object() { object_b = object_b_second_shape; }
+void restore_object() {
+  object_b = object_b_second_shape;
+  vpc::work(vpc::Work::memory_byte, sizeof object_b);
+}
 
 }  // namespace xmshow

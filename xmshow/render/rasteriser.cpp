@@ -59,14 +59,16 @@ inline std::int32_t whole(std::uint32_t fixed_value) {
 
 // One column: rows from the upper edge down to the row above the lower edge, the texture
 // coordinates stepped linearly from the upper edge's (whole texel) toward the lower edge's.
-inline void draw_column(std::uint8_t* column, int row_length, const std::uint8_t* texture,
-                        const Edge& e1, const Edge& e2) {
+// Returns the pixels written.
+inline std::uint32_t draw_column(std::uint8_t* column, int row_length, const std::uint8_t* texture,
+                                 const Edge& e1, const Edge& e2) {
   const std::int32_t y1 = whole(e1.y), y2 = whole(e2.y);
-  if (y1 == y2) return;
+  if (y1 == y2) return 0;
   const Edge& upper = y1 < y2 ? e1 : e2;
   const Edge& lower = y1 < y2 ? e2 : e1;
   const std::int32_t top = y1 < y2 ? y1 : y2;
   std::int32_t length = (y1 < y2 ? y2 : y1) - top;
+  const auto pixels = static_cast<std::uint32_t>(length);
   const auto span_step = [length](std::uint32_t from, std::uint32_t to) {
     return static_cast<std::uint16_t>(divide(static_cast<std::int32_t>(to - from), length) >> 8);
   };
@@ -81,6 +83,7 @@ inline void draw_column(std::uint8_t* column, int row_length, const std::uint8_t
     u = static_cast<std::uint16_t>(u + du);
     v = static_cast<std::uint16_t>(v + dv);
   }
+  return pixels;
 }
 
 inline bool inside(const raster_target& t, const tri_vertex& p) {
@@ -100,6 +103,7 @@ void draw_list(const DrawTarget& d, const_values sx, const_values sy, const_valu
   require(d.count <= list.size(), routine, "count beyond the list passed");
   // Each slot's texture is looked up once per call, when a face first needs it.
   std::array<const std::uint8_t*, kBlockSelectorCount> texture{};
+  raster_work total;
   for (std::uint16_t k = 0; k < d.count; ++k) {
     const std::uint16_t index = list[k].face;
     require(index < faces.size(), routine, "list names a face beyond the faces passed");
@@ -111,8 +115,13 @@ void draw_list(const DrawTarget& d, const_values sx, const_values sy, const_valu
       texture[f.slot] = vpc::mem(d.textures[f.slot], 0, kTextureBytes).data();
     }
     const auto vertex = [&](std::uint16_t i) { return tri_vertex{sx[i], sy[i], u[i], v[i]}; };
-    draw_triangle(d.target, texture[f.slot], vertex(f.first), vertex(f.second), vertex(f.third));
+    const raster_work w =
+        draw_triangle(d.target, texture[f.slot], vertex(f.first), vertex(f.second), vertex(f.third));
+    total.pixels += w.pixels;
+    total.spans += w.spans;
   }
+  vpc::work(vpc::Work::span_drawn, total.spans);
+  vpc::work(vpc::Work::pixel_drawn, total.pixels);
 }
 
 raster_target block_target(std::uint16_t selector, int row_length, int rows) {
@@ -121,9 +130,9 @@ raster_target block_target(std::uint16_t selector, int row_length, int rows) {
 
 }  // namespace
 
-void draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
-                   tri_vertex b, tri_vertex c) {
-  if (!inside(t, a) || !inside(t, b) || !inside(t, c)) return;
+raster_work draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
+                          tri_vertex b, tri_vertex c) {
+  if (!inside(t, a) || !inside(t, b) || !inside(t, c)) return {};
   // Order by column: each pair is exchanged unless the first lies strictly left.
   if (a.x >= c.x) std::swap(a, c);
   if (b.x >= c.x) std::swap(b, c);
@@ -135,17 +144,20 @@ void draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vert
   Edge e1{fixed(a.y), fixed(a.u), fixed(a.v)};
   Edge e2 = e1;
   std::uint8_t* base = t.pixels;
+  raster_work w;
   for (int x = a.x; x < b.x; ++x) {
-    draw_column(base + x, t.row_length, texture, e1, e2);
+    w.pixels += draw_column(base + x, t.row_length, texture, e1, e2);
     step(e1, ab);
     step(e2, ac);
   }
   e1 = Edge{fixed(b.y), fixed(b.u), fixed(b.v)};
   for (int x = b.x; x < c.x; ++x) {
-    draw_column(base + x, t.row_length, texture, e1, e2);
+    w.pixels += draw_column(base + x, t.row_length, texture, e1, e2);
     step(e1, bc);
     step(e2, ac);
   }
+  w.spans = static_cast<std::uint64_t>(c.x - a.x);
+  return w;
 }
 
 void set_texture_table() {
@@ -184,6 +196,7 @@ void draw_face_list_tex(const_values sx, const_values sy, const_values u, const_
 
 void shift_texture_colors(std::uint16_t selector) {
   for (std::uint8_t& b : vpc::mem(selector, 0, kBlockBytes)) b = static_cast<std::uint8_t>(b + 128);
+  vpc::work(vpc::Work::effect_pixel, kBlockBytes);
 }
 
 }  // namespace xmshow

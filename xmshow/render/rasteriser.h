@@ -46,9 +46,15 @@ struct raster_target {
   int height;
 };
 inline constexpr std::uint32_t kTextureBytes = 256 * 256;
+// What a triangle cost: the pixels it wrote and the columns (spans) it stepped through.
+struct raster_work {
+  std::uint64_t pixels = 0;
+  std::uint64_t spans = 0;
+};
 // texture: 65536 bytes, texel (u, v) at v x 256 + u. A triangle with a vertex outside the
-// target paints nothing, so no pixel is written outside it.
-void draw_triangle(const raster_target& target, const std::uint8_t* texture, tri_vertex a,
-                   tri_vertex b, tri_vertex c);
+// target paints nothing, so no pixel is written outside it. The kernel only counts its work;
+// the routines that call it charge it.
+raster_work draw_triangle(const raster_target& target, const std::uint8_t* texture, tri_vertex a,
+                          tri_vertex b, tri_vertex c);
 
 }  // namespace xmshow

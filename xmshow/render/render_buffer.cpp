@@ -84,6 +84,7 @@ void stamp(std::span<std::uint8_t> picture, int row_length, std::uint8_t colour)
       if (kLogo[r * kLogoWidth + c] != 0) picture[r * row_length + c] = colour;
     }
   }
+  vpc::work(vpc::Work::effect_pixel, kLogoWidth * kLogoHeight);
 }
 
 constexpr std::size_t logo_extent(int row_length) {
@@ -100,12 +101,14 @@ void copy_picture_to_window(std::span<const std::uint8_t> picture) {
     std::copy_n(picture.data() + r * kWindowWidth, kWindowWidth,
                 render_buffer + kWindowOffset + r * kRenderWidth);
   }
+  vpc::work(vpc::Work::memory_byte, kWindowBytes);
 }
 
 void add_to_picture(std::span<std::uint8_t> picture, std::int32_t value) {
   require(picture.size() >= kWindowBytes, "add_to_picture", "picture shorter than 64000 bytes");
   const auto add = static_cast<std::uint8_t>(value);
   for (int i = 0; i < kWindowBytes; ++i) picture[i] = static_cast<std::uint8_t>(picture[i] + add);
+  vpc::work(vpc::Work::effect_pixel, kWindowBytes);
 }
 
 void toggle_masked_window(std::span<const std::uint8_t> mask) {
@@ -117,6 +120,7 @@ void toggle_masked_window(std::span<const std::uint8_t> mask) {
       if (m[c] != 0) row[c] = static_cast<std::uint8_t>(row[c] + 128);
     }
   }
+  vpc::work(vpc::Work::effect_pixel, kWindowBytes);
 }
 
 void stamp_mask(std::int32_t offset, std::int32_t colour) {

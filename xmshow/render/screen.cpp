@@ -13,6 +13,8 @@ void present_renderbuf() {
                          render_buffer + kWindowOffset + r * kRenderWidth, kWindowWidth);
   }
   std::memset(render_buffer, 0, sizeof render_buffer);
+  // The window's bytes are charged by the VGA; the clear is plain memory.
+  vpc::work(vpc::Work::memory_byte, sizeof render_buffer);
 }
 
 void set_mode13() {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "vpc/core/pc.h"
+
 namespace xmshow {
 
 std::int16_t model_x[kMaxVertices];
@@ -119,6 +121,7 @@ void rotate_positions(std::int32_t n) {
     rotated_y[i] = apply_column(x, y, z, m01, m11, m21);
     rotated_z[i] = apply_column(x, y, z, m02, m12, m22);
   }
+  vpc::work(vpc::Work::vertex_rotated, static_cast<std::uint64_t>(n));
 }
 
 void rotate_normals(std::int32_t n) {
@@ -130,6 +133,7 @@ void rotate_normals(std::int32_t n) {
     envmap_u[i] = static_cast<std::int16_t>(apply_column(x, y, z, m00, m10, m20) + 128);
     envmap_v[i] = static_cast<std::int16_t>(apply_column(x, y, z, m01, m11, m21) + 128);
   }
+  vpc::work(vpc::Work::normal_rotated, static_cast<std::uint64_t>(n));
 }
 
 void check_count(std::int32_t n, const char* routine) {
@@ -159,6 +163,7 @@ void project(const_values x, const_values y, const_values z, values sx, values s
     sx[i] = static_cast<std::int16_t>(static_cast<std::int16_t>(qx >> 16) + cx);
     sy[i] = static_cast<std::int16_t>(static_cast<std::int16_t>(qy >> 16) + cy);
   }
+  vpc::work(vpc::Work::point_projected, static_cast<std::uint64_t>(n));
 }
 
 }  // namespace
@@ -178,6 +183,7 @@ void load_transform_input(const_values x, const_values y, const_values z, const_
     model_ny[i] = ny[i];
     model_nz[i] = nz[i];
   }
+  vpc::work(vpc::Work::memory_byte, 6 * sizeof(std::int16_t) * static_cast<std::uint64_t>(n));
 }
 
 void rotate_object_envmap(std::int32_t a1, std::int32_t a2, std::int32_t a3, std::int32_t scale,
@@ -208,6 +214,7 @@ void store_transform_output(values x, values y, values z, values u, values v, st
     u[i] = envmap_u[i];
     v[i] = envmap_v[i];
   }
+  vpc::work(vpc::Work::memory_byte, 5 * sizeof(std::int16_t) * static_cast<std::uint64_t>(n));
 }
 
 void project_points(const_values x, const_values y, const_values z, values sx, values sy,
