@@ -115,14 +115,7 @@ void dactimer(void* ctx) {
       eoi();
       vpc::sti();
       acknowledged = true;
-      Player& p = *d.player;
-      if (d.mix.tickleft < kBlockBytes) {
-        d.mix.fillblock(p);
-        p.playtick();
-        d.mix.fillblock(p);
-      } else {
-        d.mix.fillblock(p);
-      }
+      d.mix.fillticks(*d.player);
       d.dacguard = 0;
     }
   }

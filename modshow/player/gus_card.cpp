@@ -104,7 +104,8 @@ std::uint16_t gusfc(std::uint32_t period, std::uint32_t voices) {
   const std::uint64_t n = static_cast<std::uint64_t>(h) * 10000u;
   std::uint64_t fc = n / r;
   if (n % r >= (r + 1) / 2) ++fc;
-  return static_cast<std::uint16_t>(fc);
+  // The register holds up to 63.99 times the output rate: the shortest periods stop there.
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(fc, 0xFFFF));
 }
 
 std::span<std::uint8_t> gusdriver::save() {
@@ -269,9 +270,12 @@ void gusupdate(gusdriver& d, Player& p) {
       vpc::outp(c.at(kMix), 0x01);
     }
     c.w16(kVolume, gusvoltab[std::min<std::uint8_t>(ch.volume, 64)]);
-    // The player keeps every period it hands out within the table; anything else is clamped.
+    // Periods past the table's ends (vibrato around the lowest notes, a slide beyond them) take
+    // the frequency by the same rule, so they keep their pitch.
     if (ch.outperiod != 0)
-      c.w16(kFreq, p.fctab[std::clamp<std::uint16_t>(ch.outperiod, kMinPeriod, kMaxPeriod)]);
+      c.w16(kFreq, ch.outperiod >= kMinPeriod && ch.outperiod <= kMaxPeriod
+                       ? p.fctab[ch.outperiod]
+                       : gusfc(ch.outperiod, d.gusvoices));
     c.delay();
     c.w8(kPan, ch.pan);
   }

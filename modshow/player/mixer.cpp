@@ -48,10 +48,11 @@ std::uint16_t mixstep(std::uint32_t period) {
   if (period == 0) return 0;
   const std::uint32_t f = 7093790u / period;
   const std::uint32_t h = (f + 1) / 2;
-  const std::uint32_t n = h * 10000u;
-  std::uint32_t step = n / 210000u;
+  const std::uint64_t n = static_cast<std::uint64_t>(h) * 10000u;
+  std::uint64_t step = n / 210000u;
   if (n % 210000u >= 105000u) ++step;
-  return static_cast<std::uint16_t>(step);
+  // The shortest periods ask for more than 64 bytes a step: the fastest step the voice can take.
+  return static_cast<std::uint16_t>(std::min<std::uint64_t>(step, 0xFFFF));
 }
 
 void mkvoltab(std::span<std::uint8_t> voltab, std::uint32_t divisor) {
@@ -108,7 +109,11 @@ void Mixer::setvoices(Player& p) {
       }
     }
     m.volume = c.volume;
-    if (c.outperiod != 0) m.step = p.fctab[std::clamp(c.outperiod, kMinPeriod, kMaxPeriod)];
+    // Periods past the table's ends (vibrato around the lowest notes, a slide beyond them) take
+    // the step by the same rule, so they keep their pitch.
+    if (c.outperiod != 0)
+      m.step = c.outperiod >= kMinPeriod && c.outperiod <= kMaxPeriod ? p.fctab[c.outperiod]
+                                                                      : mixstep(c.outperiod);
     m.side = (c.pan & 0x0F) / 8;
   }
   tickleft = ticklen;
@@ -201,6 +206,18 @@ void Mixer::fillblock(Player& p) {
   tickleft -= chunk;
   mixsegment(p, ringwrite, chunk);
   ringwrite = (ringwrite + chunk) % kRingBytes;
+}
+
+void Mixer::fillticks(Player& p) {
+  std::uint32_t left = kBlockBytes - ringwrite % kBlockBytes;
+  for (;;) {
+    const std::uint32_t chunk = std::min(tickleft, left);
+    fillblock(p);
+    left -= chunk;
+    if (left == 0) return;
+    p.playtick();
+    if (tickleft == 0) return;  // no device update gave the tick a length
+  }
 }
 
 }  // namespace modshow

@@ -77,6 +77,10 @@ class Mixer {
   void fillsb(Player& p);
   // Mixes up to the next 256-byte boundary of the ring within the current tick.
   void fillblock(Player& p);
+  // Mixes up to the next 256-byte boundary, running as many player ticks as that takes: one
+  // for ticks of 256 bytes or more, several when the tempo makes ticks shorter than a block, so
+  // the writer keeps pace with the output at any tempo.
+  void fillticks(Player& p);
 
   std::array<mixvoice, kMaxChannels> voice{};
   std::uint32_t ringwrite = 0;  // next ring position to be mixed

@@ -120,14 +120,7 @@ void sbproirq(void* ctx) {
   const std::uint8_t was = d.sbguard;
   d.sbguard = 1;
   if (was == 0) {
-    Mixer& mx = d.mixer;
-    if (mx.tickleft < kBlockBytes) {
-      mx.fillblock(*d.player);
-      d.player->playtick();
-      mx.fillblock(*d.player);
-    } else {
-      mx.fillblock(*d.player);
-    }
+    d.mixer.fillticks(*d.player);
     d.sbguard = 0;
   }
 }

@@ -248,7 +248,9 @@ TEST(GusDriver, TablesByTheirRules) {
   // Frequency control by period and voice count: the rate constant 430000 at 14 voices,
   // 180000 at 32, the quotient rounded.
   const std::tuple<int, int, std::uint16_t> fc[] = {
-      {428, 14, 193}, {428, 32, 460}, {108, 14, 764}, {907, 14, 91}, {428, 28, 395}};
+      {428, 14, 193}, {428, 32, 460}, {108, 14, 764}, {907, 14, 91}, {428, 28, 395},
+      // Past the table's ends the same rule holds, up to the register's largest value.
+      {54, 14, 1528}, {1814, 14, 45}, {1, 14, 0xFFFF}};
   for (auto [period, voices, want] : fc)
     EXPECT_EQ(modshow::gusfc(period, voices), want) << period << " at " << voices << " voices";
   // Timer divisors: halved (every second interrupt ticks) from tempo 45 down.

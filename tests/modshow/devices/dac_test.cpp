@@ -47,14 +47,15 @@ class Host : public PlayHost {
 
 struct Playing {
   using Env = std::vector<std::pair<std::string, std::string>>;
-  explicit Playing(const std::string& card, Env env = {}) {
+  explicit Playing(const std::string& card, Env env = {},
+                   std::vector<std::uint8_t> module = sinemod()) {
     vpc::MachineConfig cfg;
     cfg.settings["card"] = card;
     cfg.environment = std::move(env);
     m = std::make_unique<vpc::Machine>(cfg);
     plugdevices(p, devs);
     self = this;
-    Host host(sinemod());
+    Host host(std::move(module));
     playbuffers bufs;
     started = startplay(p, host, bufs);
     // Count the ticks at the device's update, then pass them on.
@@ -150,6 +151,27 @@ TEST(DacDriver, OutputClockPacesThePlayer) {
   r.run(vpc::kNsPerSecond);
   EXPECT_EQ(r.ticks, ticks) << "no player tick after the stop";
   EXPECT_NEAR(r.m->mem.read32(vpc::Memory::kTickCount) - b1, 18.2, 1.0);
+}
+
+// At tempo 255 a tick lasts 216 output bytes, less than a 256-byte block: a block's fill runs
+// as many ticks as it needs, so the ticks keep their designed rate and the writer its lead.
+TEST(DacDriver, FastTempoKeepsTheTickRateAndTheLead) {
+  std::vector<std::uint8_t> file = sinemod();
+  file[1084 + 1 * 4 + 2] = 0x0F;  // row 0, channel 1: set tempo 255
+  file[1084 + 1 * 4 + 3] = 0xFF;
+  for (const char* card : {"dac", "speaker"}) {
+    Playing r(card, {}, file);
+    ASSERT_TRUE(r.started) << card;
+    r.run(vpc::kNsPerSecond / 4);  // the first row is read on the sixth tick
+    ASSERT_EQ(r.devs.dac.mix.ticklen, 216u) << card;
+    const int ticks0 = r.ticks;
+    r.run(4 * vpc::kNsPerSecond);
+    EXPECT_NEAR(r.ticks - ticks0, 4 * kOutputRate / 216, 3.0) << card;
+    // The writer started 3840 bytes ahead of the byte being sent and stays within a block of it.
+    const std::uint32_t lead = (r.devs.dac.mix.ringwrite + kRingBytes - r.devs.dac.dacread) % kRingBytes;
+    EXPECT_GE(lead, 3840u - kBlockBytes) << card;
+    EXPECT_LE(lead, 3840u + kBlockBytes) << card;
+  }
 }
 
 TEST(DacDriver, SpeakerGateAndPulseWidths) {

@@ -151,7 +151,7 @@ TEST(Mixer, StereoSidesByPan) {
 }
 
 // What one tick's update takes from a channel: the step only when a period is given (periods
-// past the table's ends take its end values), the side from the pan, the volume every tick.
+// past the table's ends take the step by the same rule, up to the largest step), the side from the pan, the volume every tick.
 TEST(Mixer, VoiceUpdateFromTheChannel) {
   Rig r(4);
   const std::uint32_t a = r.put(0x100, std::vector<std::uint8_t>(64, 0x20));
@@ -169,8 +169,10 @@ TEST(Mixer, VoiceUpdateFromTheChannel) {
       {214, 7, mixstep(214), 0},
       {907, 8, mixstep(907), 1},
       {108, 15, mixstep(108), 1},
-      {50, 0, mixstep(108), 0},       // below the table: its first entry
-      {0x1F00, 10, mixstep(907), 1},  // a slide's borrow into the high bits: its last entry
+      {50, 0, 3378, 0},               // below the table: the same rule, 1024 x 3546895/50/21504
+      {1, 3, 0xFFFF, 0},              // the fastest step there is
+      {1000, 9, 169, 1},              // above the table: the same rule
+      {0x1F00, 10, 21, 1},            // a slide's borrow into the high bits: a very low note
   };
   for (const Case& c : cases) {
     r.p.chan[0].outperiod = c.outperiod;
