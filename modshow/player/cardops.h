@@ -11,6 +11,8 @@ namespace modshow {
 class Player;
 
 constexpr int kCardDevices = 5;
+// The upload's answer for a sample that does not fit in the device's own memory.
+constexpr std::uint32_t kNoCardMemory = 0xFFFFFFFFu;
 enum CardDev : std::uint32_t { kNoCard = 0, kGus = 1, kSb = 2, kSbPro = 3, kDac = 4 };
 
 // One device's column of the table. `ctx` is the driver's own state, handed back to every call.
@@ -21,7 +23,8 @@ struct CardOps {
   void (*cardinit)(void* ctx, Player& p) = nullop;
   void (*cardprep)(void* ctx, Player& p) = nullop;
   void (*cardclose)(void* ctx, Player& p) = nullop;
-  // Sample data address and length in bytes; may replace `entry` with the device's own address.
+  // Sample data address and length in bytes; may replace `entry` with the device's own address,
+  // or with kNoCardMemory when the device has no room left for the sample.
   void (*cardupload)(void* ctx, Player& p, std::uint32_t addr, std::uint32_t len,
                      std::uint32_t& entry) = nullop_upload;
   void (*cardupdate)(void* ctx, Player& p) = nullop;

@@ -157,6 +157,7 @@ void gusprep(gusdriver& d, Player& p) {
   c.delay();
   for (std::uint32_t per = kMinPeriod; per <= kMaxPeriod; ++per)
     p.fctab[per] = gusfc(per, d.gusvoices);
+  d.gusmem = gusmemsize(d);
   gusmute(d);
 }
 
@@ -210,8 +211,28 @@ void gusclose(gusdriver& d) {
   vpc::sti();
 }
 
+std::uint32_t gusmemsize(gusdriver& d) {
+  constexpr std::uint32_t kBank = 256 * 1024;
+  constexpr std::uint8_t kMark = 0xA5;
+  std::uint32_t size = 0;
+  for (std::uint32_t bank = 0; bank < 4; ++bank) {
+    // A bank is fitted when a mark written at its start reads back and the first bank's mark
+    // is still there (a card that wraps its addresses shows the first bank again).
+    const auto mark = static_cast<std::uint8_t>(kMark ^ bank);
+    guspoke(d, bank * kBank, mark);
+    if (guspeek(d, bank * kBank) != mark || guspeek(d, 0) != kMark) break;
+    size = (bank + 1) * kBank;
+  }
+  return size;
+}
+
 void gusupload(gusdriver& d, std::uint32_t addr, std::uint32_t len, std::uint32_t& entry,
                Player& p) {
+  // The sample and its two guard bytes must fit in what is left of card memory.
+  if (d.gusnext > d.gusmem || d.gusmem - d.gusnext < std::uint64_t{len} + 2) {
+    entry = kNoCardMemory;
+    return;
+  }
   entry = d.gusnext;
   std::uint8_t last = 0;
   for (std::uint32_t i = 0; i < len; ++i) {

@@ -35,6 +35,7 @@ struct gusdriver {
 
   std::uint32_t gusvoices = kGusMinVoices;
   std::uint32_t gusnext = 0;
+  std::uint32_t gusmem = 0;  // bytes of card memory found by the probe at preparation
   std::uint16_t gusdivisor = 0;
   std::uint8_t gushalf = 0;
   std::uint8_t gustoggle = 0;
@@ -54,6 +55,8 @@ void gusupdate(gusdriver& d, Player& p);
 void guspoke(gusdriver& d, std::uint32_t addr, std::uint8_t b);
 std::uint8_t guspeek(gusdriver& d, std::uint32_t addr);
 void gusmute(gusdriver& d);
+// The card's memory in bytes: 256 KB banks from address 0 up to the first one not fitted.
+std::uint32_t gusmemsize(gusdriver& d);
 void gustempo(gusdriver& d, Player& p);
 void gusstart(gusdriver& d, Player& p);
 void gusstop(gusdriver& d);

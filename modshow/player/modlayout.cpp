@@ -44,6 +44,7 @@ const char* modfaultname(modfault f) {
     case kModTooShort: return "file shorter than the module headers";
     case kModOrderEntry: return "order entry of 128 or more in the song";
     case kModPatternsShort: return "patterns run past the end of the file";
+    case kModCardMemory: return "samples larger than the sound card's memory";
   }
   return "?";
 }

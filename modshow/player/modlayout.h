@@ -40,6 +40,7 @@ enum modfault {
   kModTooShort,       // shorter than its headers
   kModOrderEntry,     // an order entry of 128 or more at a position the song reaches
   kModPatternsShort,  // the patterns run past the end of the file
+  kModCardMemory,     // the samples do not fit in the sound card's memory
 };
 const char* modfaultname(modfault f);
 

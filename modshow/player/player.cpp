@@ -73,6 +73,12 @@ modfault Player::initmod(std::span<std::uint8_t> buf, std::uint32_t filelen,
     const std::uint32_t len = 2u * be16(buf.data() + 20 + kSampleHeaderSize * n + 22);
     sampletab[n] = modptr + a;
     cardupload(modptr + a, len, sampletab[n]);
+    if (sampletab[n] == kNoCardMemory) {
+      // The card cannot hold the module: its state goes back as it was, nothing plays.
+      cardclose();
+      carddev = kNoCard;
+      return kModCardMemory;
+    }
     a += len;
   }
 

@@ -325,6 +325,31 @@ TEST(GusDriver, UploadLayoutAndVoicesOfTheChannels) {
   r.stop();
 }
 
+// Card memory comes in 256 KB banks: the probe finds what is fitted, and a module whose samples
+// (with their guard bytes) need more is refused with the card's state given back.
+TEST(GusDriver, ModuleLargerThanCardMemoryIsRefused) {
+  modfixture::Mod mod;
+  for (int n = 0; n < 3; ++n) mod.samples[n] = modfixture::Sample{45000, 0, 64, 0, 1};
+  mod.note(0, 0, 0, 428, 1, 0, 0);
+  std::vector<std::uint8_t> file = mod.bytes();
+  file.resize(file.size() + 3 * 90000, 0x11);  // 270000 sample bytes
+  for (const auto& [card, kb, fits] : {std::tuple{"gus,dram=256", 256u, false},
+                                       std::tuple{"gus,dram=512", 512u, true}}) {
+    CardRun r(card);
+    const std::uint16_t g = 0x240;
+    const std::uint8_t before = gf1global(g, 0x8E);
+    EXPECT_EQ(r.start(file), fits) << card;
+    if (fits) {
+      EXPECT_EQ(r.devices.gus.gusmem, kb * 1024) << card;
+      EXPECT_EQ(r.p->sampletab[2], 2u * 90002u) << card;
+      r.stop();
+    } else {
+      EXPECT_EQ(r.p->carddev, modshow::kNoCard) << card;
+      EXPECT_EQ(gf1global(g, 0x8E), before) << "the card's registers are given back";
+    }
+  }
+}
+
 TEST(GusDriver, ThirtyTwoChannelsUseAllVoices) {
   modfixture::Mod mod;
   mod.sig = "32CH";
