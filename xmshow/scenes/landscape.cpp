@@ -6,5 +6,6 @@ namespace xmshow {
 void scene_landscape_init() {}
 void scene_landscape_draw() {}
 void scene_landscape_update() {}
+void reset_landscape() {}
 
 }  // namespace xmshow

@@ -9,4 +9,7 @@ void scene_landscape_init();
 void scene_landscape_draw();
 void scene_landscape_update();
 
+// Puts the scene's variables back as at program start (reset_scene_state calls it).
+void reset_landscape();
+
 }  // namespace xmshow

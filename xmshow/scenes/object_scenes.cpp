@@ -15,5 +15,6 @@ void scene_wobble_object_update() {}
 void scene_finale_object_init() {}
 void scene_finale_object_draw() {}
 void scene_finale_object_update() {}
+void reset_object_scenes() {}
 
 }  // namespace xmshow

@@ -15,4 +15,7 @@ void scene_finale_object_init();
 void scene_finale_object_draw();
 void scene_finale_object_update();
 
+// Puts the scene's variables back as at program start (reset_scene_state calls it).
+void reset_object_scenes();
+
 }  // namespace xmshow

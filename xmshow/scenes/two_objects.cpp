@@ -6,5 +6,6 @@ namespace xmshow {
 void scene_two_objects_init() {}
 void scene_two_objects_draw() {}
 void scene_two_objects_update() {}
+void reset_two_objects() {}
 
 }  // namespace xmshow

@@ -9,4 +9,7 @@ void scene_two_objects_init();
 void scene_two_objects_draw();
 void scene_two_objects_update();
 
+// Puts the scene's variables back as at program start (reset_scene_state calls it).
+void reset_two_objects();
+
 }  // namespace xmshow

@@ -6,5 +6,6 @@ namespace xmshow {
 void scene_water_init() {}
 void scene_water_draw() {}
 void scene_water_update() {}
+void reset_water() {}
 
 }  // namespace xmshow

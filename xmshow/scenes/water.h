@@ -9,4 +9,7 @@ void scene_water_init();
 void scene_water_draw();
 void scene_water_update();
 
+// Puts the scene's variables back as at program start (reset_scene_state calls it).
+void reset_water();
+
 }  // namespace xmshow

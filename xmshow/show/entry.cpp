@@ -3,6 +3,7 @@
 #include "vpc/core/pc.h"
 #include "vpc/services/stdio.h"
 #include "vpc/soundkit/soundkit.h"
+#include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"
 #include "xmshow/show/palette.h"
 #include "xmshow/show/picture_slots.h"
@@ -81,6 +82,7 @@ void reset_program_data() {
   reset_block_tables();
   reset_picture_slots();
   reset_saved_palette();
+  reset_scene_state();
 }
 
 }  // namespace xmshow

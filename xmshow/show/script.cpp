@@ -14,6 +14,7 @@
 #include "xmshow/scenes/rgb_captions.h"
 #include "xmshow/scenes/rgb_display.h"
 #include "xmshow/scenes/rgb_object.h"
+#include "xmshow/scenes/scene_common.h"
 #include "xmshow/scenes/title.h"
 #include "xmshow/scenes/tunnel_object.h"
 #include "xmshow/scenes/tunnel_panels.h"
@@ -150,14 +151,6 @@ void set_video_mode(int m) {
   vpc::int86(0x10, r);
 }
 
-// The attribute controller's overscan register (11h, with the palette-source bit 20h set so
-// that the display stays on), after a read of 3DAh resets the index/data flip-flop.
-void set_overscan(int colour) {
-  vpc::inp(0x3DA);
-  vpc::outp(0x3C0, 0x31);
-  vpc::outp(0x3C0, static_cast<std::uint8_t>(colour));
-}
-
 bool section_over(const show_section& s) {
   const std::uint32_t position = show_state.music_position;
   switch (s.test) {
@@ -200,7 +193,7 @@ void run_step(const step& s) {
     case step_kind::stop_frame_timer: vpc::sound_stop_frame_timer(); break;
     case step_kind::restart_frame_clock: restart_frame_clock(); break;
     case step_kind::black_dac: set_dac_range(black_palette, 0, kPaletteBytes); break;
-    case step_kind::overscan: set_overscan(s.a); break;
+    case step_kind::overscan: set_overscan(static_cast<std::uint8_t>(s.a)); break;
     case step_kind::clear_block: clear_block(block_selectors[s.a]); break;
     case step_kind::show_block: show_block(block_selectors[s.a]); break;
   }
