@@ -4,10 +4,6 @@
 
 namespace modshow {
 
-void initmerc() {}
-void mainmerc() {}
-void initmercury() {}
-void mainmercury() {}
 void inithex() {}
 void mainhex() {}
 void inithexfire() {}
@@ -32,7 +28,5 @@ void initvecplot() {}
 void mainvecplot() {}
 void initload() {}
 void mainload() {}
-void initsinmerc() {}
-void mainsinmerc() {}
 
 }  // namespace modshow

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modshow/effects/parts.h"
+#include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
@@ -96,6 +97,7 @@ void start() {
   vpc::sti();
   reset_sync();
   reset_services();
+  reset_effect_state();
   pspseg = vpc::psp_selector();
   dataseg = vpc::Memory::kDataSelector;
   init_services();

@@ -130,11 +130,19 @@ TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
   EXPECT_EQ(r.log.find("\tpart\t21\t"), std::string::npos) << "ended before the end part";
 }
 
+// The effect parts' files are all there (the init pass reads them first); only the module is
+// missing, so it is the music that cannot be opened.
 TEST(ShowRun, MissingModuleIsAFileError) {
-  const fs::path empty = temp_dir("nodata");
-  const ShowOutput r = modshow("nodata", "--seconds 10 --card dac --data '" + empty.string() + "'");
+  const fs::path nomodule = temp_dir("nomodule");
+  for (const auto& f : fs::directory_iterator(SHOWS_BINARY_DIR "/data/modshow"))
+    if (f.path().filename() != "coplurd.mod") fs::copy(f.path(), nomodule / f.path().filename());
+  ASSERT_FALSE(fs::exists(nomodule / "coplurd.mod"));
+  const ShowOutput r = modshow("nomodule", "--seconds 10 --card dac --data '" + nomodule.string() + "'");
   EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_EQ(r.out, "Error opening !!!\r\n");
+  const auto ev = events(r.log);
+  EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Event& e) { return e.name == "part"; }), 0)
+      << "ended in the start-up, before the main loop";
 }
 
 TEST(ShowRun, BadCardIsAUsageError) {

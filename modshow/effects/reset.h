@@ -1,0 +1,9 @@
+// Each effect module's own reset to its start values; `reset_effect_state` calls them all.
+#pragma once
+
+namespace modshow {
+
+void reset_fader();
+void reset_merc();
+
+}  // namespace modshow
