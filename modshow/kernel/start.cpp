@@ -82,6 +82,7 @@ void mainloop() {
     if (n >= kParts) n = kParts - 1;
     if (n < 0) n = 0;
     if (n != last) {
+      vpc::begin_run("part", std::to_string(partnum()));
       vpc::log_event("part", {std::to_string(partnum()), std::to_string(sync_pos)});
       last = n;
     }

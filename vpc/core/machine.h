@@ -23,6 +23,7 @@
 #include "vpc/core/memory.h"
 #include "vpc/core/ports.h"
 #include "vpc/core/regs.h"
+#include "vpc/core/run_meter.h"
 #include "vpc/core/scheduler.h"
 #include "vpc/devices/device.h"
 #include "vpc/devices/dma.h"
@@ -120,6 +121,7 @@ class Machine {
   Memory mem;
   Cpu cpu;
   EventLog log;
+  RunMeter runs;
   AudioBus audio;
   Pic pic;
   Pit pit;

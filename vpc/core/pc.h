@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "vpc/core/machine.h"
 
@@ -60,5 +61,15 @@ inline void log_event(std::string_view name, std::initializer_list<std::string> 
   Machine& m = pc();
   m.log.add(m.now(), name, fields);
 }
+
+// The per-run figure: begin_run at the start of each section or part run ("section" or "part"
+// and its number) ends the run before it, and the program calls frame_presented once for each
+// frame it finishes and puts on the screen. The log gets each run's frames, virtual seconds
+// and frames per virtual second when it ends.
+inline void begin_run(std::string kind, std::string number) {
+  Machine& m = pc();
+  m.runs.begin(m.log, m.now(), std::move(kind), std::move(number));
+}
+inline void frame_presented() { pc().runs.frame(); }
 
 }  // namespace vpc

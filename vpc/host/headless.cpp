@@ -76,6 +76,7 @@ void HeadlessHost::frame(const Frame& f) {
 std::string HeadlessHost::finish(Machine& m, int status) {
   pull(m);
   end(m);
+  m.runs.end(m.log, m.now());
   m.log.add(m.now(), "exit", {EventLog::dec(status)});
   log_.flush(m.log);
   m.vga.set_frame_sink(nullptr);

@@ -12,6 +12,7 @@ void present_renderbuf() {
     vpc::vga_write_block(static_cast<std::uint32_t>(r * kWindowWidth),
                          render_buffer + kWindowOffset + r * kRenderWidth, kWindowWidth);
   }
+  vpc::frame_presented();
   std::memset(render_buffer, 0, sizeof render_buffer);
   // The window's bytes are charged by the VGA; the clear is plain memory.
   vpc::work(vpc::Work::memory_byte, sizeof render_buffer);

@@ -38,11 +38,13 @@ void copy_to_block(std::span<const std::uint8_t> source, std::uint16_t selector)
 void show_block(std::uint16_t selector) {
   const auto src = vpc::mem(selector, 0, kPictureBytes);
   vpc::vga_write_block(0, src.data(), kPictureBytes);
+  vpc::frame_presented();
 }
 
 void clear_block(std::uint16_t selector) {
   const auto dst = vpc::mem(selector, 0, kPictureBytes);
   std::memset(dst.data(), 0, dst.size());
+  vpc::work(vpc::Work::memory_byte, dst.size());
 }
 
 void reset_block_tables() {

@@ -200,6 +200,7 @@ void run_step(const step& s) {
 }
 
 void run_section(const show_section& s) {
+  vpc::begin_run("section", dec(s.number));
   vpc::log_event("section", {dec(s.number), dec(show_state.music_position), dec(show_state.music_row)});
   run_steps(s.setup, kMaxSetupSteps);
   if (s.test == end_test::position_below) {

@@ -88,7 +88,10 @@ TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
     int staged = 0, applied = 0;
     double last_part = -1;
     std::string last_partnum;
+    std::vector<std::string> parts, figures;  // each part run ends with its own figure
     for (const Event& e : ev) {
+      if (e.name == "part") parts.push_back(e.fields.at(0));
+      if (e.name == "frames" && e.fields.at(0) == "part") figures.push_back(e.fields.at(1));
       if (e.name == "stage") {
         EXPECT_EQ(e.fields.at(0), std::to_string(++staged)) << card;
       }
@@ -103,6 +106,7 @@ TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
     EXPECT_EQ(staged, 268) << card;
     EXPECT_EQ(applied, 268) << card;
     EXPECT_EQ(last_partnum, "21/268") << card << ": the end part at the last row";
+    EXPECT_EQ(figures, parts) << card;
     ASSERT_FALSE(ev.empty()) << card;
     EXPECT_EQ(ev.back().name, "exit") << card;
     EXPECT_EQ(ev.back().fields.at(0), "0") << card;
@@ -117,13 +121,15 @@ TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
   const ShowOutput r = modshow("key", "--seconds 60 --card dac --keys 20:space");
   EXPECT_EQ(r.status, 0) << r.err;
   const auto ev = events(r.log);
-  ASSERT_GE(ev.size(), 3u);
-  // The main loop sees the key (it peeks, so the key stays in the buffer) and leaves.
-  const Event& seen = ev[ev.size() - 3];
+  ASSERT_GE(ev.size(), 4u);
+  // The main loop sees the key (it peeks, so the key stays in the buffer) and leaves; the last
+  // part's figure closes the log before the exit.
+  const Event& seen = ev[ev.size() - 4];
   EXPECT_EQ(seen.name, "keyseen");
   EXPECT_GE(seen.ms, 20000.0);
   EXPECT_LT(seen.ms, 20100.0);
-  EXPECT_EQ(ev[ev.size() - 2].name, "mode");
+  EXPECT_EQ(ev[ev.size() - 3].name, "mode");
+  EXPECT_EQ(ev[ev.size() - 2].name, "frames");
   EXPECT_EQ(ev.back().name, "exit");
   EXPECT_EQ(ev.back().fields.at(0), "0");
   EXPECT_NE(r.log.find("\tkey\t3920\n"), std::string::npos) << r.log;

@@ -126,16 +126,42 @@ TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPositio
     EXPECT_LE(std::stoi(f[2]), want.first_row + 1) << "section " << i + 1;
   }
   // The end: after section 36 the program sets text mode and exits with 0, 60 rows after the
-  // section began at row 0 of position 79 (a row's length from the 32 rows of section 4).
-  ASSERT_GE(events.size(), 2u);
+  // section began at row 0 of position 79 (a row's length from the 32 rows of section 4); the
+  // last section's figure closes the log before the exit.
+  ASSERT_GE(events.size(), 3u);
   const Event& exit = events.back();
   EXPECT_EQ(exit.name, "exit");
   EXPECT_EQ(exit.fields, std::vector<std::string>{"0"});
-  const Event& mode = events[events.size() - 2];
+  EXPECT_EQ(events[events.size() - 2].name, "frames");
+  const Event& mode = events[events.size() - 3];
   EXPECT_EQ(mode.name, "mode");
   EXPECT_EQ(mode.fields, std::vector<std::string>{"3"});
   const double row_ms = (sections[4].ms - sections[3].ms) / 32;
   EXPECT_NEAR(mode.ms - sections[35].ms, 60 * row_ms, 2.0);
+}
+
+TEST(WholeShow, EachSectionsRunEndsWithItsFramesAndVirtualSeconds) {
+  const ShowRun& r = whole_show();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto events = parse_log(r.log);
+  std::vector<Event> sections, figures;
+  for (const Event& e : events) {
+    if (e.name == "section") sections.push_back(e);
+    if (e.name == "frames") figures.push_back(e);
+  }
+  ASSERT_EQ(figures.size(), sections.size());
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const Event& f = figures[i];
+    ASSERT_EQ(f.fields.size(), 5u);
+    EXPECT_EQ(f.fields[0], "section");
+    EXPECT_EQ(f.fields[1], sections[i].fields[0]);
+    // It ends where the next section begins (or at the exit), and lasted since its own start.
+    const double end = i + 1 < sections.size() ? sections[i + 1].ms : events.back().ms;
+    EXPECT_DOUBLE_EQ(f.ms, end);
+    EXPECT_NEAR(std::stod(f.fields[3]) * 1000, end - sections[i].ms, 1.0) << "section " << i + 1;
+    const double frames = std::stod(f.fields[2]), seconds = std::stod(f.fields[3]);
+    EXPECT_NEAR(std::stod(f.fields[4]), seconds > 0 ? frames / seconds : 0, 0.1) << "section " << i + 1;
+  }
 }
 
 TEST(WholeShow, FlashesComeOnlyInSectionsThatServeTheirKind) {
