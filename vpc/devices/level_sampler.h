@@ -1,6 +1,11 @@
 // Turns a level that changes at arbitrary virtual times (a DAC latch, the speaker cone) into
 // 48 kHz samples: each output sample is the average of the level over its interval, then a
 // DC-blocking high-pass (the line output of a real card is AC-coupled).
+//
+// A sampler made with a corner frequency first passes the level through two equal one-pole
+// low-pass sections in continuous time (the inertia of a loudspeaker cone), solved exactly for
+// each held level, so a pulse train far above the corner is smoothed before it is sampled and
+// does not fold back into the audible band.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -12,6 +17,9 @@ namespace vpc {
 
 class LevelSampler {
  public:
+  LevelSampler() = default;
+  explicit LevelSampler(double lowpass_hz);
+
   // Holds `level` from the current position up to time t.
   void hold(ns_t t, float level);
   ns_t position() const { return pos_; }
@@ -22,12 +30,16 @@ class LevelSampler {
   static ns_t boundary(std::int64_t k) {
     return static_cast<ns_t>(static_cast<__int128>(k) * kNsPerSecond / AudioBus::kRate);
   }
+  // Adds the integral of the (filtered) level over dt nanoseconds to acc_.
+  void integrate(ns_t dt, float level);
   void emit(float average);
 
   ns_t pos_ = 0;
   std::int64_t k_ = 0;  // the sample being accumulated: [boundary(k_), boundary(k_ + 1))
   double acc_ = 0;
-  float x1_ = 0, y1_ = 0;  // DC blocker state
+  double tau_ns_ = 0;         // time constant of each low-pass section; 0 for none
+  double lp1_ = 0, lp2_ = 0;  // the sections' outputs
+  float x1_ = 0, y1_ = 0;     // DC blocker state
   std::vector<float> out_;
 };
 

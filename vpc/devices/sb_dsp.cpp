@@ -45,6 +45,7 @@ void SoundBlaster::attach(Machine& m) {
   m_ = &m;
   stream_ = m.audio.add(this, output_rate());
   filter_.set_rate(output_rate());
+  for (DcBlocker& b : coupling_) b.set_rate(output_rate());
   epoch_ = m.now();
   PortHandler h;
   h.read = [](void* ctx, std::uint16_t p) { return static_cast<SoundBlaster*>(ctx)->read(p); };
@@ -224,6 +225,7 @@ void SoundBlaster::new_epoch() {
   have_left_ = false;
   stream_->set_rate(output_rate());
   filter_.set_rate(output_rate());
+  for (DcBlocker& b : coupling_) b.set_rate(output_rate());
 }
 
 void SoundBlaster::reschedule() {
@@ -298,6 +300,8 @@ void SoundBlaster::render_to(ns_t t) {
   }
   if (has_mixer() && mixer_.filter())
     for (std::size_t i = 0; i < out_.size(); i += 2) filter_.run(out_[i], out_[i + 1]);
+  // The line output is AC-coupled: a held level (an idle DAC at 00h) fades instead of staying.
+  for (std::size_t i = 0; i < out_.size(); ++i) out_[i] = coupling_[i % 2].run(out_[i]);
   if (!out_.empty()) stream_->push(out_.data(), out_.size() / 2);
 }
 

@@ -77,6 +77,7 @@ class SoundBlaster : public Device, public AudioSource {
   unsigned version_;
   SbMixer mixer_;
   OutputFilter filter_;
+  DcBlocker coupling_[2];  // left, right
 
   // DSP command interface.
   bool in_reset_ = false;

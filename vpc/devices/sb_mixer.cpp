@@ -1,8 +1,5 @@
 #include "vpc/devices/sb_mixer.h"
 
-#include <cmath>
-#include <numbers>
-
 namespace vpc {
 
 void SbMixer::reset() {
@@ -20,20 +17,6 @@ void SbMixer::write(std::uint8_t v) {
     return;
   }
   reg_[index_] = v;
-}
-
-void OutputFilter::set_rate(double frame_rate) {
-  constexpr double kCorner = 3200.0;
-  a_ = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * kCorner / frame_rate));
-}
-
-void OutputFilter::run(float& left, float& right) {
-  l1_ += a_ * (left - l1_);
-  l2_ += a_ * (l1_ - l2_);
-  r1_ += a_ * (right - r1_);
-  r2_ += a_ * (r1_ - r2_);
-  left = l2_;
-  right = r2_;
 }
 
 }  // namespace vpc

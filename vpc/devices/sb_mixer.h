@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "vpc/devices/analog.h"
+
 namespace vpc {
 
 class SbMixer {
@@ -30,12 +32,18 @@ class SbMixer {
 // run at the output frame rate.
 class OutputFilter {
  public:
-  void set_rate(double frame_rate);
-  void run(float& left, float& right);
+  void set_rate(double frame_rate) {
+    left_.set_rate(frame_rate);
+    right_.set_rate(frame_rate);
+  }
+  void run(float& left, float& right) {
+    left = left_.run(left);
+    right = right_.run(right);
+  }
 
  private:
-  float a_ = 1.0f;
-  float l1_ = 0, l2_ = 0, r1_ = 0, r2_ = 0;
+  static constexpr double kCorner = 3200.0;
+  LowPass left_{kCorner}, right_{kCorner};
 };
 
 }  // namespace vpc

@@ -1,6 +1,7 @@
 // The PC speaker: the cone follows timer channel 2's output while port 61h's speaker-data bit
-// is set. Pulse-width playback (a one-shot pulse per output byte) comes out as the average
-// level over each 48 kHz sample.
+// is set. The cone cannot follow fast edges: it acts as a low-pass of two poles near 9 kHz, so
+// pulse-width playback (a one-shot pulse per output byte, a 22 kHz carrier) comes out as the
+// music the pulse widths carry, with the carrier much reduced.
 #pragma once
 #include "vpc/core/audio_bus.h"
 #include "vpc/devices/device.h"
@@ -17,7 +18,8 @@ class Speaker : public Device, public AudioSource {
  private:
   Machine* m_ = nullptr;
   AudioStream* stream_ = nullptr;
-  LevelSampler sampler_;
+  static constexpr double kConeCorner = 9000.0;  // Hz
+  LevelSampler sampler_{kConeCorner};
 };
 
 }  // namespace vpc

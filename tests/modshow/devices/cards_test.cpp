@@ -440,6 +440,22 @@ TEST(SbDriver, SlaveLineStartStopAndRestartedTransfers) {
   EXPECT_EQ(r.ticks.size(), ticks) << "no player tick after the stop";
 }
 
+// Until the first fill the cards play the cleared ring, bytes of 00h: the lowest level there
+// is. The line output is AC-coupled, so that level fades within milliseconds instead of
+// standing in the sound as a full-scale offset.
+TEST(SbDriver, LineOutputIsAcCoupled) {
+  for (const char* card : {"sb", "sbpro"}) {
+    CardRun r(card);
+    ASSERT_TRUE(r.start(sinemod())) << card;
+    r.run(vpc::kNsPerSecond / 5);
+    const std::vector<std::int16_t> s = r.audio();
+    ASSERT_GT(s.size(), 2u * 9600) << card;
+    double sum = 0;
+    for (std::size_t i = 2 * 2400; i < 2 * 8000; ++i) sum += s[i];  // 50 to 167 ms
+    EXPECT_LT(std::abs(sum / (2 * 5600)), 0.02 * 32768) << card;
+  }
+}
+
 // The first fill comes when the play position nears the ring's upper half, where writing
 // starts (1001h): the bytes before it play as the cleared ring. On the Pro the first block's
 // interrupt brings the first tick.

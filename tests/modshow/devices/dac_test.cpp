@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -109,6 +110,39 @@ double peak(const std::vector<std::int16_t>& s, std::size_t from, double lo, dou
   return bestf;
 }
 
+// The share of the RMS of the left channel's last 32768 frames that lies above `hz`.
+double rms_share_above(const std::vector<std::int16_t>& s, double hz) {
+  constexpr std::size_t n = 32768;
+  std::vector<std::complex<double>> a(n);
+  const std::size_t from = s.size() / 2 - n;
+  for (std::size_t i = 0; i < n; ++i) a[i] = s[2 * (from + i)];
+  // Radix-2 FFT in place.
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi / double(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> wk = 1;
+      for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
+        const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  double all = 0, high = 0;
+  for (std::size_t k = 1; k < n / 2; ++k) {
+    const double p = std::norm(a[k]);
+    all += p;
+    if (double(k) * 48000 / n >= hz) high += p;
+  }
+  return std::sqrt(high / all);
+}
+
 TEST(DacDriver, SinePitchOnDacAndSpeaker) {
   // Period 214: step 789/1024 sample per output byte, at 22096 bytes a second; the steps are
   // built for 21504 bytes a second, so everything plays 2.75% sharp by design.
@@ -123,6 +157,10 @@ TEST(DacDriver, SinePitchOnDacAndSpeaker) {
     const auto s = r.audio();
     const double f = peak(s, 48000 / 2, 900, 1200);  // the last second
     EXPECT_NEAR(f, designed, 1.5) << card;
+    // The speaker's 22 kHz pulse carrier is mostly filtered out by the cone: what is heard is
+    // the music the pulse widths carry.
+    const double carrier = rms_share_above(s, 19000);
+    EXPECT_LT(carrier, 0.25) << card;
   }
 }
 

@@ -64,16 +64,21 @@ std::vector<Event> events(const std::string& log) {
   return out;
 }
 
-// RMS of the WAV's left channel (16-bit stereo after a 44-byte header) over [from, to) seconds.
-double rms(const std::string& wav, double from, double to) {
+// RMS of the WAV's left channel (16-bit stereo after a 44-byte header) over [from, to) seconds,
+// in the band the music is in: through two one-pole low-pass sections at 5 kHz, so that a
+// carrier far above the music (the speaker's pulses) does not count as sound.
+double music_rms(const std::string& wav, double from, double to) {
   const std::size_t frames = (wav.size() - 44) / 4;
   const auto a = std::min<std::size_t>(frames, static_cast<std::size_t>(from * 48000));
   const auto b = std::min<std::size_t>(frames, static_cast<std::size_t>(to * 48000));
-  double sum = 0;
+  const double k = 1 - std::exp(-2 * 3.14159265358979 * 5000 / 48000);
+  double s1 = 0, s2 = 0, sum = 0;
   for (std::size_t i = a; i < b; ++i) {
     std::int16_t v;
     std::memcpy(&v, wav.data() + 44 + 4 * i, 2);
-    sum += double(v) * v;
+    s1 += k * (v - s1);
+    s2 += k * (s1 - s2);
+    sum += s2 * s2;
   }
   return b > a ? std::sqrt(sum / double(b - a)) / 32768 : 0;
 }
@@ -111,9 +116,9 @@ TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
     EXPECT_EQ(ev.back().name, "exit") << card;
     EXPECT_EQ(ev.back().fields.at(0), "0") << card;
     EXPECT_LT(ev.back().ms - last_part, 100.0) << card << ": the end part ends the show";
-    // The music is heard while the script runs (the speaker carries its 22 kHz carrier too).
-    EXPECT_GT(rms(r.wav, 10, 60), 0.05) << card;
-    EXPECT_GT(rms(r.wav, 120, 180), 0.05) << card;
+    // The music is heard while the script runs.
+    EXPECT_GT(music_rms(r.wav, 10, 60), 0.05) << card;
+    EXPECT_GT(music_rms(r.wav, 120, 180), 0.05) << card;
   }
 }
 
