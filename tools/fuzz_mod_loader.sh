@@ -9,7 +9,11 @@ out=${2:-$repo/build-fuzz}
 mkdir -p "$out/corpus" "$out/seeds"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=undefined -I"$repo" \
-  "$repo/tests/fuzz/mod_loader_fuzz.cc" "$repo"/modshow/player/*.cpp -o "$out/mod_loader_fuzz"
+  "$repo/tests/fuzz/mod_loader_fuzz.cc" \
+  "$repo"/modshow/player/player.cpp "$repo"/modshow/player/playtick.cpp \
+  "$repo"/modshow/player/effects.cpp "$repo"/modshow/player/tables.cpp \
+  "$repo"/modshow/player/modlayout.cpp "$repo"/modshow/player/cardops.cpp \
+  "$repo"/modshow/player/mixer.cpp -o "$out/mod_loader_fuzz"
 for f in "$repo"/build/data/modshow/coplurd.mod /usr/share/games/tecnoballz/musics/*.mod \
          /usr/share/games/freedroid/sound/*.mod; do
   [ -f "$f" ] && cp "$f" "$out/seeds/"
