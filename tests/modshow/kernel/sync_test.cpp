@@ -174,7 +174,6 @@ TEST(SyncMachinery, StagingAndApplyingCases) {
       {"two rows before one apply", {1, 1}, false, 2, 10},
       {"a step below 0 stages row 0", {-5}, false, 0, 0},
       {"a step past the table stays on its last row", {127, 127, 127, 127, 127}, false, 524, 0},
-      {"step 0 restages the current row", {0}, true, 0, 0},
   };
   for (const Case& c : cases) {
     reset_sync();
@@ -184,6 +183,30 @@ TEST(SyncMachinery, StagingAndApplyingCases) {
     EXPECT_EQ(partnum(), c.want_part) << c.what;
     EXPECT_EQ(syncrdy, 0) << c.what;
     EXPECT_TRUE(vpc::interrupts_enabled()) << c.what;
+  }
+}
+
+// Step 0 stages the current row again: a part that changed a live field gets the row's value
+// back at the next apply, and a field the row keeps stays as the part left it.
+TEST(SyncMachinery, StepZeroRestagesTheCurrentRow) {
+  vpc::Machine m;
+  for (const bool use_s2o : {false, true}) {
+    reset_sync();
+    synccmd(1);
+    getsync();
+    ASSERT_EQ(sync_pos, 1);
+    ASSERT_EQ(partnum(), 2);
+    const syncrow applied = sync;
+    for (std::int32_t& f : sync) f = 12345;
+    synccmd(0);
+    EXPECT_EQ(syncrdy, 1);
+    use_s2o ? s2o() : getsync();
+    EXPECT_EQ(sync_pos, 1);
+    EXPECT_EQ(syncrdy, 0);
+    for (int k = 0; k < kSyncFields; ++k) {
+      const bool kept = sync_tab[1][k] == synckeep;
+      EXPECT_EQ(sync[k], kept ? 12345 : applied[k]) << "field " << k << (use_s2o ? " (s2o)" : "");
+    }
   }
 }
 

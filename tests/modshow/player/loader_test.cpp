@@ -1,6 +1,8 @@
 // The module layouts, the checks of bad modules, the sample placement and the device choice.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "modshow/player/startplay.h"
 #include "modshow/player/tables.h"
 #include "vpc/core/memory.h"
@@ -283,6 +285,23 @@ TEST(DetectCard, EnvironmentPassBeatsProbes) {
       const int dev = 1 + static_cast<int>(i % 4);
       EXPECT_EQ(d.calls[i], (i < 4 ? "env" : "probe") + std::to_string(dev) + "@" +
                                 std::to_string(dev));
+    }
+  }
+}
+
+// Every entry against an independent computation: ProTracker's periods are 856 x 2^(-i/12)
+// for note i of the three octaves, times 2^(-f/96) for finetune f (-8..7), rounded by hand in
+// the original: each lies within 1.5 of the exact value; row 0 is the well-known list.
+TEST(Tables, PeriodTableByItsRule) {
+  const std::array<int, 36> row0 = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                    428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+                                    214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+  for (int i = 0; i < kPeriodsPerRow; ++i) EXPECT_EQ(periodat(0, i), row0[i]) << i;
+  for (int row = 0; row < kPeriodRows; ++row) {
+    const int finetune = row < 8 ? row : row - 16;
+    for (int i = 0; i < kPeriodsPerRow; ++i) {
+      const double exact = 856.0 * std::pow(2.0, -i / 12.0 - finetune / 96.0);
+      EXPECT_NEAR(periodat(row, i), exact, 1.5) << "finetune " << finetune << ", note " << i;
     }
   }
 }
