@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <set>
 
 #include "modshow/player/mixer.h"
 #include "modshow/player/sb_io.h"
@@ -181,41 +182,61 @@ TEST(CardDrivers, SineSampleAtTheDesignedPitch) {
 
 // The song's (order, row) timeline on each device against the player's own tick lengths: the
 // GF1 ticks at the timer divisor's rate, the mixer devices every ticklen output bytes.
-TEST(CardDrivers, CoplurdTimelineFollowsTheTickLengths) {
-  const auto file = cardrun::coplurd();
-  ASSERT_GT(file.size(), 2000u);
+// Each tick lasts what its tempo asks for, on every card, over the show's module (tempo 125
+// throughout) and over a fixture that changes the tempo mid-song, down to 64 and up to 255.
+TEST(CardDrivers, TimelinesFollowTheTickLengths) {
+  modfixture::Mod changes;
+  changes.orders = {0, 1};
+  changes.patterncount = 2;
+  changes.note(0, 0, 0, 428, 1, 0, 0);
+  changes.fx(0, 8, 1, 0xF, 64).fx(0, 24, 1, 0xF, 200).fx(1, 0, 1, 0xF, 255).fx(1, 40, 1, 0xF, 90);
+  struct File {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    vpc::ns_t run;
+    int rows;
+  };
+  const File files[] = {{"coplurd.mod", cardrun::coplurd(), 90 * vpc::kNsPerSecond, 200},
+                        {"tempo changes", changes.bytes(), 30 * vpc::kNsPerSecond, 120}};
+  ASSERT_GT(files[0].bytes.size(), 2000u);
   struct Case {
     const char* card;
     double tolerance;  // seconds: the mixer devices mix up to about half a ring ahead
   };
   const Case cases[] = {{"gus", 0.002}, {"sb", 0.25}, {"sbpro", 0.25}};
-  for (const Case& c : cases) {
-    CardRun r(c.card);
-    ASSERT_TRUE(r.start(file));
-    r.run(90 * vpc::kNsPerSecond);
-    r.stop();
-    ASSERT_GT(r.ticks.size(), 1000u) << c.card;
-    // Expected duration of each tick by its tempo.
-    auto ticksecs = [&](int tempo) {
-      if (std::string(c.card) == "gus") {
-        bool halved = false;
-        const double d = modshow::gusdivisorof(tempo, &halved);
-        return d * (halved ? 2 : 1) * 12 / 14318180.0;
+  for (const File& f : files) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.what) + " on " + c.card);
+      CardRun r(c.card);
+      ASSERT_TRUE(r.start(f.bytes));
+      r.run(f.run);
+      r.stop();
+      ASSERT_GT(r.ticks.size(), 1000u);
+      // Expected duration of each tick by its tempo.
+      auto ticksecs = [&](int tempo) {
+        if (std::string(c.card) == "gus") {
+          bool halved = false;
+          const double d = modshow::gusdivisorof(tempo, &halved);
+          return d * (halved ? 2 : 1) * 12 / 14318180.0;
+        }
+        const double bytes = modshow::mixticklen(tempo);
+        return std::string(c.card) == "sb" ? bytes * 45e-6 : 2 * bytes * 23e-6;
+      };
+      double expect = 0;
+      double worst = 0;
+      const double t0 = r.ticks[0].t / 1e9;
+      int rows = 0;
+      std::set<int> tempos;
+      for (std::size_t i = 1; i < r.ticks.size(); ++i) {
+        expect += ticksecs(r.ticks[i - 1].tempo);
+        worst = std::max(worst, std::abs(r.ticks[i].t / 1e9 - t0 - expect));
+        if (r.ticks[i].tick == 0) ++rows;
+        tempos.insert(r.ticks[i].tempo);
       }
-      const double bytes = modshow::mixticklen(tempo);
-      return std::string(c.card) == "sb" ? bytes * 45e-6 : 2 * bytes * 23e-6;
-    };
-    double expect = 0;
-    double worst = 0;
-    const double t0 = r.ticks[0].t / 1e9;
-    int rows = 0;
-    for (std::size_t i = 1; i < r.ticks.size(); ++i) {
-      expect += ticksecs(r.ticks[i - 1].tempo);
-      worst = std::max(worst, std::abs(r.ticks[i].t / 1e9 - t0 - expect));
-      if (r.ticks[i].tick == 0) ++rows;
+      EXPECT_LT(worst, c.tolerance);
+      EXPECT_GT(rows, f.rows);
+      if (f.bytes.size() < 5000) EXPECT_EQ(tempos, (std::set<int>{64, 90, 125, 200, 255}));
     }
-    EXPECT_LT(worst, c.tolerance) << c.card;
-    EXPECT_GT(rows, 200) << c.card;
   }
 }
 

@@ -348,6 +348,28 @@ TEST(SampleOffset, MovesStartAndShortensSample) {
   EXPECT_EQ(r.p.chan[0].samplen, 1);
 }
 
+// On a looped sample the offset moves the start only; on a row without a note it moves the
+// playing channel's start and length without starting anything.
+TEST(SampleOffset, LoopedSampleAndRowWithoutNote) {
+  Mod m;
+  m.samples[0] = {1024, 0, 64, 256, 512};  // looped from word 256: 768 words are played
+  m.note(0, 0, 0, 428, 1, 0x9, 0x02).note(0, 1, 0, 0, 0, 0x9, 0x01);
+  Playing r(m);
+  r.leadin();
+  const std::uint32_t s = r.p.sampletab[0];
+  const std::vector<Tick> row0 = r.play(6);
+  EXPECT_EQ(row0[0].trigger[0], 1);
+  EXPECT_EQ(r.p.chan[0].sampstart, s + 512);
+  EXPECT_EQ(r.p.chan[0].samplen, 768 - 256);
+  EXPECT_EQ(r.p.chan[0].loopstart, s + 512) << "the loop stays where the sample has it";
+  EXPECT_EQ(r.p.chan[0].looplen, 512);
+  const std::vector<Tick> row1 = r.play(1);  // 901 without a note
+  EXPECT_EQ(row1[0].trigger[0], 0) << "nothing starts";
+  EXPECT_EQ(r.p.chan[0].sampstart, s + 512 + 256);
+  EXPECT_EQ(r.p.chan[0].samplen, 768 - 256 - 128);
+  EXPECT_EQ(r.p.chan[0].loopstart, s + 512);
+}
+
 TEST(InvertLoop, InvertsLoopBytesInPlaceAndWraps) {
   Mod m;
   m.samples[0] = {64, 0, 64, 0, 4};  // loop over the first 8 bytes
@@ -364,6 +386,32 @@ TEST(InvertLoop, InvertsLoopBytesInPlaceAndWraps) {
   EXPECT_EQ(r.buf[off + 0], 0xFF);
   EXPECT_EQ(r.buf[off + 1], 0x00);
   EXPECT_EQ(r.buf[off + 8], 8);
+}
+
+// The invert-loop accumulator steps on every tick, whatever the speed: EFy inverts one byte
+// each time funktab[y] carries the accumulator past 7Fh.
+TEST(InvertLoop, RateByParameterAtSeveralSpeeds) {
+  struct Case {
+    int y, speed, ticks, inverted;
+  } cases[] = {
+      {0xF, 6, 12, 12}, {0xF, 3, 12, 12}, {0xE, 6, 12, 6},  // 128 a tick; 64: every second
+      {0x8, 6, 16, 2},   {0x8, 12, 16, 2},                  // 16 a tick: every eighth
+      {0x1, 6, 60, 2},   {0x1, 2, 60, 2},                   // 5 a tick: every 26th
+  };
+  for (const Case& c : cases) {
+    Mod m;
+    m.samples[0] = {64, 0, 64, 0, 32};  // loop over all 64 bytes
+    m.fx(0, 0, 1, 0xF, c.speed);
+    m.note(0, 0, 0, 428, 1, 0xE, 0xF0 | c.y);
+    Playing r(m);
+    r.leadin();
+    const std::size_t off = r.p.sampletab[0] - Playing::kModptr;
+    const std::vector<std::uint8_t> before = r.buf;
+    r.play(c.ticks);
+    int changed = 0;
+    for (std::size_t i = 0; i < 64; ++i) changed += r.buf[off + i] != before[off + i];
+    EXPECT_EQ(changed, c.inverted) << "EF" << c.y << " at speed " << c.speed;
+  }
 }
 
 TEST(InvertLoop, ChannelWithoutSampleChangesNothing) {
