@@ -14,19 +14,9 @@ void initvoxelfire() {}
 void mainvoxelfire() {}
 void initvoxelclouds() {}
 void mainvoxelclouds() {}
-void initrotator() {}
-void mainrotator() {}
-void initpic() {}
-void mainpic() {}
-void initblank() {}
-void mainblank() {}
 void initgouraud() {}
 void maingouraud() {}
-void inittrala() {}
-void maintrala() {}
 void initvecplot() {}
 void mainvecplot() {}
-void initload() {}
-void mainload() {}
 
 }  // namespace modshow

@@ -5,5 +5,8 @@ namespace modshow {
 
 void reset_fader();
 void reset_merc();
+void reset_lens();
+void reset_pictures();
+void reset_rotator();
 
 }  // namespace modshow

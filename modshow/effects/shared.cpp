@@ -69,6 +69,8 @@ void reset_effect_state() {
   saved_mode = saved_page = 0;
   reset_fader();
   reset_merc();
+  reset_lens();
+  reset_pictures();
 }
 
 }  // namespace modshow

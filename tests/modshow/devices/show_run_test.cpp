@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "modshow/kernel/sync.h"
 #include "tests/vpc/host/test_files.h"
 
 namespace {
@@ -128,11 +129,26 @@ TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
   const auto ev = events(r.log);
   ASSERT_GE(ev.size(), 4u);
   // The main loop sees the key (it peeks, so the key stays in the buffer) and leaves; the last
-  // part's figure closes the log before the exit.
+  // part's figure closes the log before the exit. It looks at the keyboard when the running
+  // part returns: right after the press for a part that returns at once, else when the script
+  // first moves to another part.
   const Event& seen = ev[ev.size() - 4];
   EXPECT_EQ(seen.name, "keyseen");
   EXPECT_GE(seen.ms, 20000.0);
-  EXPECT_LT(seen.ms, 20100.0);
+  double part_change = 20000.0;
+  std::string running;
+  for (const Event& e : ev) {
+    if (e.name == "part") running = e.fields.at(0);
+    if (e.ms < 20000.0 || e.name != "apply") continue;
+    const int row = std::stoi(e.fields.at(0));
+    if (std::to_string(modshow::sync_tab[static_cast<std::size_t>(row)][0]) != running) {
+      part_change = e.ms;
+      break;
+    }
+  }
+  const bool at_press = seen.ms < 20100.0;
+  const bool at_change = seen.ms >= part_change && seen.ms < part_change + 100.0;
+  EXPECT_TRUE(at_press || at_change) << seen.ms << " ms; the part changed at " << part_change;
   EXPECT_EQ(ev[ev.size() - 3].name, "mode");
   EXPECT_EQ(ev[ev.size() - 2].name, "frames");
   EXPECT_EQ(ev.back().name, "exit");
