@@ -72,6 +72,7 @@ void showdrops() {
   }
   vpc::work(vpc::Work::effect_pixel, kPixels);
   vpc::vga_write_block(0, picture.data(), kPixels);
+  vpc::frame_presented();
   clear_drop_field(kFieldBytes);
 }
 

@@ -95,6 +95,7 @@ void maintrala() {
   vpc::vga_write_block(0, lens_data().pic.data(), kScreen);
   for (;;) {
     drawlens();
+    vpc::frame_presented();
     waitretrace();
     movelens();
     if (lens.lensdone != 0) return;

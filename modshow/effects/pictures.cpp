@@ -35,6 +35,7 @@ void fade_frames(std::int32_t part) {
     frame_steps();
     wait_retrace_start();
     resetpall();
+    vpc::frame_presented();  // the screen changes only by its colours
     wait_retrace_end();
     getsync();
   } while (partnum() == part);
@@ -75,6 +76,7 @@ void mainpic() {
   setpicpal();
   curpic -= kPicturePalette;
   showpic();
+  vpc::frame_presented();
   // Nothing to draw until the script moves on: let the machine run to its next event.
   do {
     vpc::idle();

@@ -82,6 +82,7 @@ void rotateframe() {
   vpc::work(vpc::Work::effect_pixel, kPicturePixels);
   wait_retrace_start();
   vpc::vga_write_block(rotvideo - vpc::Memory::kVgaWindow, frame.data(), kPicturePixels);
+  vpc::frame_presented();
   const int steps = frame_steps();
   for (int s = 0; s < steps; ++s) {
     rotator.rotangle = static_cast<std::uint8_t>(rotator.rotangle + sd_regs[3]);
