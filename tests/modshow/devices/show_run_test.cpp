@@ -84,44 +84,52 @@ double music_rms(const std::string& wav, double from, double to) {
   return b > a ? std::sqrt(sum / double(b - a)) / 32768 : 0;
 }
 
-TEST(ShowRun, EachDevicePlaysTheScriptToTheEnd) {
-  for (const char* card : {"dac", "speaker", "none", "gus", "sb", "sbpro"}) {
-    const ShowOutput r = modshow(card, std::string("--seconds 400 --card ") + card);
-    EXPECT_EQ(r.status, 0) << card << ": " << r.err;
-    EXPECT_EQ(r.out, "") << card << ": the detection prints nothing";
-    const auto ev = events(r.log);
-    // Rows 1..268 are staged and applied one by one, in order.
-    int staged = 0, applied = 0;
-    double last_part = -1;
-    std::string last_partnum;
-    std::vector<std::string> parts, figures;  // each part run ends with its own figure
-    for (const Event& e : ev) {
-      if (e.name == "part") parts.push_back(e.fields.at(0));
-      if (e.name == "frames" && e.fields.at(0) == "part") figures.push_back(e.fields.at(1));
-      if (e.name == "stage") {
-        EXPECT_EQ(e.fields.at(0), std::to_string(++staged)) << card;
-      }
-      if (e.name == "apply") {
-        EXPECT_EQ(e.fields.at(0), std::to_string(++applied)) << card;
-      }
-      if (e.name == "part") {
-        last_part = e.ms;
-        last_partnum = e.fields.at(0) + "/" + e.fields.at(1);
-      }
+// One whole run per device, each its own test so that they run side by side.
+class ShowRunOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShowRunOnDevice, PlaysTheScriptToTheEnd) {
+  const char* card = GetParam();
+  const ShowOutput r = modshow(card, std::string("--seconds 400 --card ") + card);
+  EXPECT_EQ(r.status, 0) << card << ": " << r.err;
+  EXPECT_EQ(r.out, "") << card << ": the detection prints nothing";
+  const auto ev = events(r.log);
+  // Rows 1..268 are staged and applied one by one, in order.
+  int staged = 0, applied = 0;
+  double last_part = -1;
+  std::string last_partnum;
+  std::vector<std::string> parts, figures;  // each part run ends with its own figure
+  for (const Event& e : ev) {
+    if (e.name == "part") parts.push_back(e.fields.at(0));
+    if (e.name == "frames" && e.fields.at(0) == "part") figures.push_back(e.fields.at(1));
+    if (e.name == "stage") {
+      EXPECT_EQ(e.fields.at(0), std::to_string(++staged)) << card;
     }
-    EXPECT_EQ(staged, 268) << card;
-    EXPECT_EQ(applied, 268) << card;
-    EXPECT_EQ(last_partnum, "21/268") << card << ": the end part at the last row";
-    EXPECT_EQ(figures, parts) << card;
-    ASSERT_FALSE(ev.empty()) << card;
-    EXPECT_EQ(ev.back().name, "exit") << card;
-    EXPECT_EQ(ev.back().fields.at(0), "0") << card;
-    EXPECT_LT(ev.back().ms - last_part, 100.0) << card << ": the end part ends the show";
-    // The music is heard while the script runs.
-    EXPECT_GT(music_rms(r.wav, 10, 60), 0.05) << card;
-    EXPECT_GT(music_rms(r.wav, 120, 180), 0.05) << card;
+    if (e.name == "apply") {
+      EXPECT_EQ(e.fields.at(0), std::to_string(++applied)) << card;
+    }
+    if (e.name == "part") {
+      last_part = e.ms;
+      last_partnum = e.fields.at(0) + "/" + e.fields.at(1);
+    }
   }
+  EXPECT_EQ(staged, 268) << card;
+  EXPECT_EQ(applied, 268) << card;
+  EXPECT_EQ(last_partnum, "21/268") << card << ": the end part at the last row";
+  EXPECT_EQ(figures, parts) << card;
+  ASSERT_FALSE(ev.empty()) << card;
+  EXPECT_EQ(ev.back().name, "exit") << card;
+  EXPECT_EQ(ev.back().fields.at(0), "0") << card;
+  EXPECT_LT(ev.back().ms - last_part, 100.0) << card << ": the end part ends the show";
+  // The music is heard while the script runs.
+  EXPECT_GT(music_rms(r.wav, 10, 60), 0.05) << card;
+  EXPECT_GT(music_rms(r.wav, 120, 180), 0.05) << card;
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShowRunOnDevice,
+                         ::testing::Values("dac", "speaker", "none", "gus", "sb", "sbpro"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param);
+                         });
 
 TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
   const ShowOutput r = modshow("key", "--seconds 60 --card dac --keys 20:space");
