@@ -1,6 +1,7 @@
 #include "xmshow/scenes/mesh_builder.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "xmshow/render/transform.h"
@@ -16,6 +17,11 @@ vec3 cross(vec3 a, vec3 b) {
 vec3 normalised(vec3 a) {
   const double len = std::sqrt(dot(a, a));
   return len > 0 ? a * (1.0 / len) : vec3{0, 0, 0};
+}
+
+surface_point revolved(double r, double y, double nr, double ny, double f) {
+  const double a = 2 * std::numbers::pi * f, c = std::cos(a), s = std::sin(a);
+  return {{r * c, y, r * s}, {nr * c, ny, nr * s}};
 }
 
 void load_mesh(const mesh& m) {
@@ -74,6 +80,36 @@ std::uint16_t mesh_builder::grid(int rows, int cols, bool wrap_rows, bool wrap_c
   for (int r = 0; r < cell_rows; ++r)
     for (int c = 0; c < cell_cols; ++c) quad(at(r, c), at(r + 1, c), at(r + 1, c + 1), at(r, c + 1));
   return first;
+}
+
+std::uint16_t mesh_builder::ring(int n, const std::function<surface_point(double)>& point) {
+  const auto first = static_cast<std::uint16_t>(points_.size());
+  for (int k = 0; k < n; ++k) vertex(point(static_cast<double>(k) / n));
+  return first;
+}
+
+void mesh_builder::join_rings(std::uint16_t a, int na, std::uint16_t b, int nb) {
+  // Walk both rings together, always advancing the one whose next vertex comes first.
+  int i = 0, j = 0;
+  const auto at = [](std::uint16_t first, int k, int n) {
+    return static_cast<std::uint16_t>(first + k % n);
+  };
+  while (i < na || j < nb) {
+    const bool advance_a = j >= nb || (i < na && (i + 1) * nb <= (j + 1) * na);
+    if (advance_a) {
+      face(at(a, i, na), at(a, i + 1, na), at(b, j, nb));
+      ++i;
+    } else {
+      face(at(a, i, na), at(b, j + 1, nb), at(b, j, nb));
+      ++j;
+    }
+  }
+}
+
+void mesh_builder::fan(std::uint16_t centre, std::uint16_t first, int n) {
+  for (int k = 0; k < n; ++k) {
+    face(centre, static_cast<std::uint16_t>(first + k), static_cast<std::uint16_t>(first + (k + 1) % n));
+  }
 }
 
 }  // namespace xmshow

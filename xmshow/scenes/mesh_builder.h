@@ -54,6 +54,15 @@ class mesh_builder {
   std::uint16_t grid(int rows, int cols, bool wrap_rows, bool wrap_cols,
                      const std::function<surface_point(int, int)>& point);
 
+  // A closed ring of n vertices, ring(k) for k = 0..n-1 (k / n of the way around); returns the
+  // index of its first vertex.
+  std::uint16_t ring(int n, const std::function<surface_point(double)>& point);
+  // Joins two closed rings (first indices a and b, na and nb vertices, both starting at the same
+  // angle and turning the same way) with na + nb faces, however their counts differ.
+  void join_rings(std::uint16_t a, int na, std::uint16_t b, int nb);
+  // The n faces from the vertex centre to each edge of the ring at first (n vertices).
+  void fan(std::uint16_t centre, std::uint16_t first, int n);
+
   std::int32_t vertices() const { return static_cast<std::int32_t>(points_.size()); }
   std::int32_t face_count() const { return static_cast<std::int32_t>(m_.faces.size()); }
   mesh take() { return std::move(m_); }
@@ -64,6 +73,10 @@ class mesh_builder {
   mesh m_;
   std::vector<vec3> points_, normals_;
 };
+
+// A point of a surface of revolution about the y axis: profile radius r at height y with the
+// profile normal (nr, ny), turned by the fraction f of a turn.
+surface_point revolved(double r, double y, double nr, double ny, double f);
 
 // The vector helpers the mesh rules use.
 inline vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

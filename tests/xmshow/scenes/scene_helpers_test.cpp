@@ -116,8 +116,12 @@ TEST(SmallObject, IsAClosedTorusWhoseFrontFacesFaceTheViewer) {
     for (std::size_t n = 0; n < m.faces.size(); ++n) {
       const face_record& f = m.faces[n];
       const int sum = rotated_z[f.first] + rotated_z[f.second] + rotated_z[f.third];
-      if (sum > 150) EXPECT_TRUE(kept[n]) << "face " << n << " toward the viewer dropped, angle " << angle;
-      if (sum < -150) EXPECT_FALSE(kept[n]) << "face " << n << " turned away kept, angle " << angle;
+      if (sum > 150) {
+        EXPECT_TRUE(kept[n]) << "face " << n << " toward the viewer dropped, angle " << angle;
+      }
+      if (sum < -150) {
+        EXPECT_FALSE(kept[n]) << "face " << n << " turned away kept, angle " << angle;
+      }
     }
   }
 }

@@ -136,8 +136,12 @@ TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPositio
   const Event& mode = events[events.size() - 3];
   EXPECT_EQ(mode.name, "mode");
   EXPECT_EQ(mode.fields, std::vector<std::string>{"3"});
+  // Section 36 begins when the frame of section 35 in which position 79 arrived is over (its
+  // draw, and a flash's two ticks), so it may start up to that much after the row.
   const double row_ms = (sections[4].ms - sections[3].ms) / 32;
-  EXPECT_NEAR(mode.ms - sections[35].ms, 60 * row_ms, 2.0);
+  const double last_frame_ms = 50;
+  EXPECT_LE(mode.ms - sections[35].ms, 60 * row_ms + 2.0);
+  EXPECT_GE(mode.ms - sections[35].ms, 60 * row_ms - last_frame_ms);
 }
 
 TEST(WholeShow, EachSectionsRunEndsWithItsFramesAndVirtualSeconds) {
@@ -204,7 +208,9 @@ TEST(WholeShow, AFlashRaisedAtTheEndOfSection13ShowsInTheFirstFrameOfSection14) 
   ASSERT_LT(next, events.size());
   EXPECT_EQ(events[next].name, "flash");
   EXPECT_EQ(events[next].fields, (std::vector<std::string>{"F", "0", "768"}));
-  EXPECT_LT(events[next].ms - events[s14].ms, 3.0);  // save and set: the first frame's work
+  // The section's set-up and its first frame's drawing come first (the wobble scene draws in
+  // well under 20 ms of virtual time), then the flash's save and set.
+  EXPECT_LT(events[next].ms - events[s14].ms, 3.0 + 20.0);
 }
 
 TEST(WholeShow, TwoRunsGiveIdenticalLogs) {

@@ -1,0 +1,117 @@
+#include "xmshow/scenes/object_meshes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace xmshow {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double radians(double degrees) { return degrees * kPi / 180; }
+
+mesh make_envmap_object() {
+  // Profile of the bowl, from the outer bottom (y grows downward on the screen, so the bottom
+  // is +y) around the lip to the inner bottom. Angles are from the bowl's axis.
+  constexpr double kOuter = 34, kWall = 5, kInner = kOuter - kWall;
+  struct profile_point {
+    double r, y, nr, ny;
+  };
+  std::vector<profile_point> profile;
+  for (const double t : {30.0, 45.0, 60.0, 75.0, 90.0}) {
+    const double a = radians(t);
+    profile.push_back({kOuter * std::sin(a), kOuter * std::cos(a), std::sin(a), std::cos(a)});
+  }
+  profile.push_back({kOuter - kWall / 2, -kWall / 2, 0, -1});  // the top of the lip
+  for (const double t : {90.0, 70.0, 50.0, 30.0, 12.0, 4.0}) {
+    const double a = radians(t);
+    profile.push_back({kInner * std::sin(a), kInner * std::cos(a), -std::sin(a), -std::cos(a)});
+  }
+
+  mesh_builder b(68, 0);
+  const auto pole = b.vertex({0, kOuter, 0}, {0, 1, 0});
+  constexpr int kFirstRing = 71, kRing = 107;
+  const double a15 = radians(15);
+  const auto first = b.ring(kFirstRing, [&](double f) {
+    return revolved(kOuter * std::sin(a15), kOuter * std::cos(a15), std::sin(a15), std::cos(a15), f);
+  });
+  b.fan(pole, first, kFirstRing);
+  std::uint16_t previous = first;
+  int previous_count = kFirstRing;
+  for (const profile_point& p : profile) {
+    const auto ring = b.ring(kRing, [&](double f) { return revolved(p.r, p.y, p.nr, p.ny, f); });
+    b.join_rings(previous, previous_count, ring, kRing);
+    previous = ring;
+    previous_count = kRing;
+  }
+  return b.take();
+}
+
+mesh make_wobble_object() {
+  constexpr double kRadius = 28;
+  constexpr int kRings = 16, kSegments = 18;
+  mesh_builder b(26, 4);
+  const auto top = b.vertex({0, -kRadius, 0}, {0, -1, 0});
+  const auto first = b.grid(kRings, kSegments, false, true, [&](int r, int c) {
+    const double polar = kPi * (r + 1) / (kRings + 1), f = static_cast<double>(c) / kSegments;
+    return revolved(kRadius * std::sin(polar), -kRadius * std::cos(polar), std::sin(polar),
+                    -std::cos(polar), f);
+  });
+  const auto bottom = b.vertex({0, kRadius, 0}, {0, 1, 0});
+  b.fan(top, first, kSegments);
+  b.fan(bottom, static_cast<std::uint16_t>(first + (kRings - 1) * kSegments), kSegments);
+  return b.take();
+}
+
+mesh make_finale_object() {
+  mesh_builder b(188, 0);
+  // The ring: a torus in the screen plane.
+  constexpr double kRingRadius = 80, kTube = 15;
+  b.grid(149, 16, true, true, [&](int i, int j) {
+    const double a = 2 * kPi * i / 149, t = 2 * kPi * j / 16;
+    const vec3 n{std::cos(t) * std::cos(a), std::cos(t) * std::sin(a), std::sin(t)};
+    const vec3 centre{kRingRadius * std::cos(a), kRingRadius * std::sin(a), 0};
+    return surface_point{centre + n * kTube, n};
+  });
+  // The bar: from the lower left to the upper right (rows grow downward), pointed at both ends.
+  const double slant = radians(50);
+  const vec3 axis{std::cos(slant), -std::sin(slant), 0}, side{std::sin(slant), std::cos(slant), 0},
+      depth{0, 0, 1};
+  struct station {
+    double along, radius, taper;  // taper: the normal's share along the axis
+  };
+  const station stations[] = {{-118, 1, -0.8}, {-86, 11, -0.3}, {0, 11, 0}, {86, 11, 0.3}, {118, 1, 0.8}};
+  constexpr int kAround = 117;
+  std::uint16_t previous = 0;
+  for (int s = 0; s < 5; ++s) {
+    const station& st = stations[s];
+    const auto ring = b.ring(kAround, [&](double f) {
+      const double a = 2 * kPi * f;
+      const vec3 radial = side * std::cos(a) + depth * std::sin(a);
+      return surface_point{axis * st.along + radial * st.radius, radial + axis * st.taper};
+    });
+    if (s > 0) b.join_rings(previous, kAround, ring, kAround);
+    previous = ring;
+  }
+  return b.take();
+}
+
+}  // namespace
+
+const mesh& envmap_object() {
+  static const mesh m = make_envmap_object();
+  return m;
+}
+
+const mesh& wobble_object() {
+  static const mesh m = make_wobble_object();
+  return m;
+}
+
+const mesh& finale_object() {
+  static const mesh m = make_finale_object();
+  return m;
+}
+
+}  // namespace xmshow
