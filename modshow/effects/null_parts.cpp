@@ -14,9 +14,5 @@ void initvoxelfire() {}
 void mainvoxelfire() {}
 void initvoxelclouds() {}
 void mainvoxelclouds() {}
-void initgouraud() {}
-void maingouraud() {}
-void initvecplot() {}
-void mainvecplot() {}
 
 }  // namespace modshow

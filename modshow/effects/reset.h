@@ -8,5 +8,7 @@ void reset_merc();
 void reset_lens();
 void reset_pictures();
 void reset_rotator();
+void reset_gouraud();  // the renderer's state too
+void reset_vecplot();
 
 }  // namespace modshow

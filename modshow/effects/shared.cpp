@@ -71,6 +71,8 @@ void reset_effect_state() {
   reset_merc();
   reset_lens();
   reset_pictures();
+  reset_gouraud();
+  reset_vecplot();
 }
 
 }  // namespace modshow

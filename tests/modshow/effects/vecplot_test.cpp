@@ -1,0 +1,102 @@
+// The dot cloud: its tables, where a point lands and in which colour, and dots off the screen,
+// which are neither drawn nor erased.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "modshow/effects/reset.h"
+#include "modshow/effects/vecplot.h"
+#include "vpc/core/pc.h"
+#include "vpc/devices/vga/window.h"
+
+namespace modshow {
+namespace {
+
+TEST(DotCloud, Tables) {
+  EXPECT_EQ(veccos[0], 255);
+  EXPECT_EQ(vecsin[64], 255);
+  EXPECT_EQ(veccos[128], -255);
+  EXPECT_EQ(vecsin[192], -255);
+  EXPECT_EQ(vecsin[0], 0);
+  EXPECT_EQ(vecrowtab[199], 199u * 320);
+}
+
+TEST(DotCloud, WhereAPointLands) {
+  struct Case {
+    int x, y, z;
+    vecview v;
+    int row, col;
+    bool near;
+  };
+  vecview start;
+  start.sx = start.sy = start.sz = 20;
+  start.tx = 160;
+  start.ty = 100;
+  vecview turned = start;
+  turned.a3 = 128;  // half a turn in the screen's plane
+  vecview tilted = start;
+  tilted.a2 = 64;  // a quarter turn about y: x goes into depth
+  const Case cases[] = {
+      {3520, 0, 0, start, 100, 168, true},  // D is exactly 0: the near colour
+      {-3520, 0, 0, start, 100, 151, true},
+      {3520, 0, 0, turned, 100, 151, true},
+      {0, 0, 3520, start, 108, 160, true},  // z goes down the screen
+      {0, 3520, 0, start, 100, 160, true},  // y goes into depth: toward the viewer
+      {0, 3520, 0, turned, 100, 160, false},
+      {3520, 0, 0, tilted, 108, 160, true},
+      {0, 0, 3520, tilted, 100, 151, true},
+  };
+  for (const Case& c : cases) {
+    const vecdot d = vecpoint(c.x, c.y, c.z, c.v);
+    EXPECT_EQ(d.row, c.row) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ(d.col, c.col) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ(d.near, c.near) << c.x << "," << c.y << "," << c.z;
+  }
+}
+
+// A cloud too large for the screen: the dots off it are marked and skipped, the others drawn
+// in 30 or 25; the next frame erases only the dots that were drawn, so a byte beyond the
+// screen (where an unmarked offset would point) keeps its value.
+TEST(DotCloud, DotsOffTheScreenAreSkippedAndNeverErased) {
+  vpc::Machine m;
+  vpc::Regs r;
+  r.set_ax(0x13);
+  vpc::int86(0x10, r);
+  reset_vecplot();
+  vpc::vga_write8(kVecOffScreen, 0x77);
+  vecview v;
+  v.sx = v.sy = v.sz = 400;  // radius about 170 pixels
+  v.a1 = 10, v.a2 = 20, v.a3 = 30;
+  v.tx = 160;
+  v.ty = 100;
+  vecframe(v);
+  int off = 0, on = 0;
+  for (const std::uint16_t o : vecprev) {
+    if (o == kVecOffScreen) {
+      ++off;
+      continue;
+    }
+    ++on;
+    ASSERT_LT(o, 64000);
+    const std::uint8_t c = vpc::vga_read8(o);
+    EXPECT_TRUE(c == 30 || c == 25) << o;
+  }
+  EXPECT_GT(off, 50);
+  EXPECT_GT(on, 50);
+  // The next frame, the cloud small in the middle: every dot of the first frame is gone.
+  const auto first = vecprev;
+  v.sx = v.sy = v.sz = 20;
+  vecframe(v);
+  for (const std::uint16_t o : first) {
+    if (o == kVecOffScreen) continue;
+    bool redrawn = false;
+    for (const std::uint16_t p : vecprev) redrawn |= p == o;
+    if (!redrawn) {
+      EXPECT_EQ(vpc::vga_read8(o), 0) << o;
+    }
+  }
+  EXPECT_EQ(vpc::vga_read8(kVecOffScreen), 0x77);
+}
+
+}  // namespace
+}  // namespace modshow
