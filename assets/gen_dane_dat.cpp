@@ -126,13 +126,17 @@ double envmap(int x, int y) {
     return clamp01(base + 0.55 * spot + band);
 }
 
-// Landscape ground: fields of grass, sand and rock, colours 0-127 (the glow copies 0-126 up).
+// Landscape ground, coloured by height: the landscape reads texel (255 - h / 2, 255 - h / 2) for
+// a height h, so along the diagonal the colour climbs from deep grass at (255, 255) to rock and
+// snow at (128, 128). Off the diagonal the bands run on (the texture is never sampled there).
+// Colours 0-126: the glow shows a brightened copy of 0-126 in 128-254, and 255 is the logo's.
 Record landscape_texture() {
     Record r{Image(256, 256), {}};
     paint(r.image, [](int x, int y) {
-        const double n = fbm(x, y, 256, 4, 5, 11);
+        const int t = (x + y) / 2;                          // the diagonal texel this band meets
+        const double h = (255 - std::abs(2 * t - 255)) / 255.0;  // 0 at t = 255, 1 at t = 128
         const double fine = fbm(x, y, 256, 32, 2, 12);
-        return shade(clamp01((n - 0.28) / 0.46) * 0.9 + 0.1 * fine, 0, 128, x, y);
+        return shade(clamp01(h + 0.04 * (fine - 0.5)), 0, 127, x, y);
     });
     r.palette.ramp(0, 128, {{4, 12, 3}, {10, 28, 6}, {22, 38, 10}, {42, 40, 22}, {34, 24, 14}, {52, 50, 46}});
     r.palette.copy(0, 128, 128);
@@ -148,7 +152,7 @@ Record gold_envmap() {
     return r;
 }
 
-// Water: a net of bright caustic lines over deep blue, tiling (0-127).
+// Water: a net of bright caustic lines over deep blue, tiling (0-127 without 40).
 Record water_texture() {
     Record r{Image(256, 256), {}};
     paint(r.image, [](int x, int y) {
@@ -157,7 +161,9 @@ Record water_texture() {
         const double b = 1 - std::fabs(wave(4, y + 40 * w2, 256));
         const double c = std::pow(a, 6) + std::pow(b, 6);
         const double depth = fbm(x, y, 256, 2, 3, 23);
-        return shade(clamp01(0.15 + 0.35 * depth + 0.5 * c), 0, 128, x, y);
+        const uint8_t v = shade(clamp01(0.15 + 0.35 * depth + 0.5 * c), 0, 128, x, y);
+        // Colour 40 is the water scene's logo red: its texels take a neighbour instead.
+        return v == 40 ? static_cast<uint8_t>((x + y) % 2 ? 39 : 41) : v;
     });
     r.palette.ramp(0, 128, {{1, 4, 14}, {4, 14, 34}, {12, 34, 50}, {34, 54, 60}, {60, 63, 63}});
     r.palette.copy(0, 128, 128);
@@ -298,19 +304,20 @@ Record checkers() {
 // ---------------------------------------------------------------------------------------------
 // Pictures (320x200)
 
-// Dusk sky with soft clouds over a dark plain with a perspective grid (colours 0-63).
+// Dusk sky with soft clouds over a dark plain with a perspective grid (colours 0-62: 63 is the
+// two-objects scene's logo red).
 Record dusk_background() {
     Record r{Image(320, 200), {}};
     paint(r.image, [](int x, int y) {
         if (y < 140) {
             const double cloud = std::pow(fbm(x, y * 2.5, 320, 4, 4, 81), 2.0);
-            return shade(0.15 + 0.55 * y / 140.0 + 0.35 * cloud, 0, 64, x, y);
+            return shade(0.15 + 0.55 * y / 140.0 + 0.35 * cloud, 0, 63, x, y);
         }
         const double depth = (y - 140) / 60.0;
         const bool line = art::fract(1.5 / (depth + 0.05)) < 0.1 ||
                           std::fabs(art::fract((x - 160.0) / (y - 132.0) * 1.2) - 0.5) > 0.45;
         const double haze = art::smooth(clamp01(depth / 0.2));
-        return shade(0.08 + (line ? (0.47 - 0.3 * depth) * haze : 0) + 0.25 * (1 - haze), 0, 64, x, y);
+        return shade(0.08 + (line ? (0.47 - 0.3 * depth) * haze : 0) + 0.25 * (1 - haze), 0, 63, x, y);
     });
     r.palette.ramp(0, 64, {{1, 1, 6}, {6, 8, 26}, {22, 26, 50}, {50, 40, 46}, {63, 52, 40}});
     r.palette.copy(0, 64, 64);
@@ -512,13 +519,16 @@ Record hills() {
     return r;
 }
 
-// Soft plasma in deep blues and violets, dim so an object stands out (0-127, moved up).
+// Soft plasma in deep blues and violets, dim so an object stands out (0-126 without 63, moved
+// up).
 Record dim_plasma() {
     Record r{Image(320, 200), {}};
     paint(r.image, [](int x, int y) {
         const double p = std::sin(x / 37.0) + std::sin(y / 23.0 + 1) + std::sin((x + y) / 51.0) +
                          std::sin(std::hypot(x - 200.0, y - 60.0) / 29.0);
-        return shade(0.5 + 0.5 * std::sin(p * 1.2), 0, 128, x, y);
+        const uint8_t v = shade(0.5 + 0.5 * std::sin(p * 1.2), 0, 127, x, y);
+        // 63 and 127 stay free: raised by 128 the plasma would otherwise show in the logo red.
+        return v == 63 ? static_cast<uint8_t>((x + y) % 2 ? 62 : 64) : v;
     });
     r.palette.ramp(0, 128, {{1, 1, 6}, {6, 3, 18}, {14, 6, 30}, {6, 14, 28}, {2, 4, 12}});
     r.palette.copy(0, 128, 128);

@@ -31,17 +31,17 @@ struct RecordSpec {
 };
 
 const RecordSpec kRecords[] = {
-    {1, 0x25800, kTexture, 0, 127, true},    {2, 0x35B00, kTexture, 0, 127, false},
+    {1, 0x25800, kTexture, 0, 126, false},    {2, 0x35B00, kTexture, 0, 127, false},
     {3, 0x45E00, kTexture, 0, 127, true},    {4, 0x56100, kTexture, 64, 127, true},
     {5, 0x66400, kTexture, 0, 127, true},    {6, 0x76700, kTexture, 0, 126, true},
     {7, 0x86A00, kTexture, 0, 127, false},   {8, 0x96D00, kTexture, 128, 191, false},
-    {9, 0xA7000, kPicture, 0, 63, false},    {10, 0xB6D00, kPicture, 0, 127, false},
+    {9, 0xA7000, kPicture, 0, 62, false},    {10, 0xB6D00, kPicture, 0, 127, false},
     {11, 0xC6A00, kPicture, 0, 255, false},  {12, 0xD6700, kPicture, 0, 255, false},
     {13, 0xE6400, kPicture, 0, 255, false},  {14, 0xF6100, kPicture, 0, 255, false},
     {15, 0x105E00, kPicture, 0, 255, false}, {16, 0x115B00, kPicture, 0, 255, false},
     {17, 0x125800, kPicture, 0, 255, false}, {18, 0x135500, kPicture, 0, 255, false},
     {19, 0x145200, kTexture, 0, 126, true},  {20, 0x155500, kTexture, 0, 126, true},
-    {21, 0x165800, kTexture, 0, 126, true},  {22, 0x175B00, kPicture, 0, 127, false},
+    {21, 0x165800, kTexture, 0, 126, true},  {22, 0x175B00, kPicture, 0, 126, false},
     {23, 0x185800, kPicture, 1, 255, false},
 };
 
@@ -98,6 +98,43 @@ TEST_F(DaneDat, ImagesUseTheColourRangesOfTheirScenesAndPalettesAreSixBit) {
     const auto marked = std::count_if(mask, mask + 64000, [](uint8_t v) { return v != 0; });
     EXPECT_GT(marked, 3000);
     EXPECT_LT(marked, 40000);
+}
+
+// The colour a scene stamps its logo in never appears in the records that scene shows with
+// that DAC entry: the water texture (entry 40), the two-objects background (63), the envmap and
+// wobble background that is raised by 128 under the logo's 255 (63 and 127 stay free as well).
+TEST_F(DaneDat, LogoColoursAreLeftFreeInTheRecordsShownUnderTheLogo) {
+    ASSERT_EQ(bytes_->size(), kArchiveSize);
+    struct Free {
+        int record;
+        uint8_t colour;
+    };
+    for (const Free f : {Free{3, 40}, Free{9, 63}, Free{22, 63}, Free{22, 127}}) {
+        const RecordSpec& r = kRecords[f.record - 1];
+        const uint8_t* px = image(r);
+        EXPECT_EQ(std::count(px, px + image_size(r.kind), f.colour), 0)
+            << "record " << f.record << " uses colour " << int{f.colour};
+    }
+}
+
+// The landscape reads only the texture's diagonal texels (t, t), t 128-255, for heights from
+// 254 down to 0: there the colour climbs with the height (the palette runs from grass to snow).
+TEST_F(DaneDat, LandscapeTextureColourFollowsHeightAlongTheDiagonal) {
+    ASSERT_EQ(bytes_->size(), kArchiveSize);
+    const uint8_t* px = image(kRecords[0]);
+    const auto band_mean = [&](int from, int to) {
+        double sum = 0;
+        for (int t = from; t < to; ++t) sum += px[t * 256 + t];
+        return sum / (to - from);
+    };
+    double previous = 1e9;
+    for (int band = 128; band < 256; band += 16) {
+        const double mean = band_mean(band, band + 16);
+        EXPECT_LT(mean, previous) << "diagonal band from " << band;
+        previous = mean;
+    }
+    EXPECT_GT(band_mean(128, 136), 110);  // the highest ground: the top of the range
+    EXPECT_LT(band_mean(248, 256), 16);   // the lowest: the bottom
 }
 
 double luminance(const uint8_t* pal, uint8_t index) {
