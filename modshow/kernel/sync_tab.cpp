@@ -270,10 +270,10 @@ void gouraud(syncrow& r, int k, int g) {
     return;
   }
   if (g == 2) {
-    // The last one: the hand in scene 1, large, turning slowly.
+    // The last one: the hand in scene 1, large, turning slowly, its normals mapping the light.
     r[1] = 1;
     r[2] = 5;
-    r[20] = 3;
+    r[20] = 2;
     scale(3000, 1200, 0);
     angles(-24, 128, -64);
     spin(0, 2, 0);
@@ -294,9 +294,10 @@ void gouraud(syncrow& r, int k, int g) {
       r[19] = k % 2 == 1 ? 4 : -4;
     }
   } else if (k < 24) {
-    // Object 2 at scale 140, pulsing: every other row it grows back from 60.
+    // Object 2 at scale 140, pulsing: every other row it grows back from 60, culled-mapped
+    // while it grows, ratio-mapped (near-flat, the crystals' outline) while it stands.
     r[2] = 2;
-    r[20] = 3;
+    r[20] = k % 2 == 0 ? 3 : 2;
     if (k == 12) angles(32, 0, 0);
     if (k % 2 == 0) {
       scale(140, 140, 0);
@@ -311,10 +312,11 @@ void gouraud(syncrow& r, int k, int g) {
     if (k == 24) angles(0, 0, 0);
     spin(1 + k % 4, 4 - k % 4, 1 + (k / 2) % 2);
   } else {
-    // The hand in scene 1, its scale stepping from 300 to 6000 (z from 150 to 2400).
+    // The hand in scene 1, its scale stepping from 300 to 6000 (z from 150 to 2400), the two
+    // mapped modes in turn.
     r[1] = 1;
     r[2] = 5;
-    r[20] = 3;
+    r[20] = k % 2 == 0 ? 3 : 2;
     const int step = k - 36;  // 0..13
     const int s = 300 + step * (6000 - 300) / 13;
     scale(s, s * 2 / 5 < 150 ? 150 : s * 2 / 5, 0);
