@@ -53,11 +53,11 @@ constexpr auto at_least = end_test::position_at_least;
 constexpr auto equal = end_test::position_equal;
 constexpr auto row = end_test::row_at_least;
 
-void title_picture() { load_title_picture(); }  // its result is not used
-
 constexpr int kMode13 = 0x13, kMode12 = 0x12;
 
 }  // namespace
+
+void title_picture_step() { load_title_picture(); }  // its result is not used
 
 // clang-format off
 const show_section show_sections[kSections] = {
@@ -80,7 +80,7 @@ const show_section show_sections[kSections] = {
     {call(scene_envmap_object_draw), call(scene_envmap_object_update), poll, U}, equal, 15},
   {14, 15,  0, {call(scene_wobble_object_init)},
     {call(scene_wobble_object_draw), call(scene_wobble_object_update), poll, U, F}, equal, 19},
-  {15, 19,  0, {stop, mode(kMode12), restart, black, overscan(4), call(title_picture),
+  {15, 19,  0, {stop, mode(kMode12), restart, black, overscan(4), call(title_picture_step),
                 call(spread_grey_palette), tex(0, 1), tex(1, 2), pic(2, 18), pic(3, 11)},
     {poll, F}, equal, 21},
   {16, 21,  0, {stop, call(init_rgb_display), restart},

@@ -60,6 +60,9 @@ extern const show_section show_sections[kSections];
 // hold for two frame ticks, restore the DAC exactly. Logs "flash" (kind, first, count).
 void flash(char kind, const std::uint8_t* palette, int first_entry, int byte_count);
 
+// The title section's set-up step: load_title_picture with its result dropped.
+void title_picture_step();
+
 // Runs one step (set-up or frame).
 void run_step(const step& s);
 // Runs one section: logs "section" (number, position, row), its set-up, then its loop.
