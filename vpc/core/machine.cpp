@@ -171,8 +171,19 @@ void Machine::int86(std::uint8_t n, Regs& r) {
   if (!mode_set) spend(costs.service_call);
 }
 
-void Machine::console(int handle, std::string_view text) {
+void Machine::console(int handle, std::string_view text, bool crt) {
   if (console_) console_(handle, text);
+  if (!crt) {
+    bios.teletype(text);
+    return;
+  }
+  std::string screen;
+  screen.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\n') screen += '\r';
+    screen += c;
+  }
+  bios.teletype(screen);
 }
 
 }  // namespace vpc

@@ -110,7 +110,10 @@ class Machine {
   }
 
   // --- console ---
-  void console(int handle, std::string_view text);
+  // Console text of handle 1 or 2: to the sink (the terminal) as it is, and onto the text
+  // screen through the BIOS teletype. The C runtime writes in text mode (`crt`): each "\n"
+  // reaches the screen as CR LF.
+  void console(int handle, std::string_view text, bool crt = false);
   void set_console(ConsoleSink sink) { console_ = std::move(sink); }
 
   // --- parts; public so that devices and services reach each other directly ---

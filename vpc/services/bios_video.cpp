@@ -5,7 +5,15 @@
 //        64 KB in the graphics modes) at the VGA byte cost
 //   05h  select display page AL (text mode: pages 0-7; graphics modes: page 0)
 //   0Fh  read mode: AL = mode, AH = columns, BH = page
+// Text mode 03h: the mode set blanks the screen (spaces, attribute 07h) and loads the font;
+// teletype output (what DOS, the BIOS and the C runtime print) writes characters at the
+// active page's cursor, which the BIOS keeps at 0040:0050 (column, row per page) and shows
+// through the CRTC's cursor location. CR returns, LF goes down a line, BS goes left, BEL
+// sounds nothing, a tab moves to the next multiple of eight columns, and the screen scrolls
+// up a line (new line in attribute 07h) when the cursor passes the last row. In the graphics
+// modes the text only reaches the terminal.
 #include <string>
+#include <string_view>
 
 #include "vpc/core/machine.h"
 #include "vpc/services/bios.h"
@@ -22,6 +30,8 @@ constexpr std::uint32_t kPageSize = 0x44C;      // word, bytes
 constexpr std::uint32_t kPageOffset = 0x44E;    // word, bytes
 constexpr std::uint32_t kActivePage = 0x462;    // byte
 constexpr std::uint32_t kRowsMinusOne = 0x484;  // byte
+constexpr std::uint32_t kCursorPos = 0x450;     // 8 words: column, row of each page
+constexpr std::uint32_t kTextWindow = 0x18000;  // B8000h in the VGA window
 
 struct ModeInfo {
   std::uint16_t columns;
@@ -56,6 +66,11 @@ void set_mode(Machine& m, std::uint8_t al) {
   m.vga.load_dac(vga_standard_dac(mode));
   const bool clear = !(al & 0x80);
   if (clear) m.vga.clear_memory();
+  if (mode == 0x03) {
+    if (clear) m.vga.clear_text();
+    m.vga.load_font();
+  }
+  for (std::uint32_t p = 0; p < 8; ++p) m.mem.write16(kCursorPos + 2 * p, 0);
   m.mem.write8(kCurrentMode, static_cast<std::uint8_t>(mode));
   m.mem.write16(kColumns, mi.columns);
   m.mem.write16(kPageSize, mi.page_size);
@@ -76,7 +91,59 @@ void select_page(Machine& m, std::uint8_t page) {
   set_page_registers(m.vga, m.mem.read8(kCurrentMode) == 0x03 ? offset / 2 : offset);
 }
 
+void set_cursor_register(Vga& vga, std::uint16_t cell) {
+  vga.port_write(0x3D4, 0x0E);
+  vga.port_write(0x3D5, static_cast<std::uint8_t>(cell >> 8));
+  vga.port_write(0x3D4, 0x0F);
+  vga.port_write(0x3D5, static_cast<std::uint8_t>(cell));
+}
+
 }  // namespace
+
+void Bios::teletype(std::string_view text) {
+  Machine& m = *m_;
+  if (m.mem.read8(kCurrentMode) != 0x03 || text.empty()) return;
+  const int cols = m.mem.read16(kColumns);
+  const int rows = m.mem.read8(kRowsMinusOne) + 1;
+  const std::uint8_t page = m.mem.read8(kActivePage);
+  const std::uint32_t base = kTextWindow + m.mem.read16(kPageOffset);
+  const std::uint32_t pos_at = kCursorPos + 2u * (page & 7);
+  int col = m.mem.read8(pos_at), row = m.mem.read8(pos_at + 1);
+  auto cell = [&](int r, int c) { return base + static_cast<std::uint32_t>((r * cols + c) * 2); };
+  auto line_feed = [&] {
+    if (++row < rows) return;
+    row = rows - 1;
+    for (int r = 1; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        m.vga.write(cell(r - 1, c), m.vga.read(cell(r, c)));
+        m.vga.write(cell(r - 1, c) + 1, m.vga.read(cell(r, c) + 1));
+      }
+    for (int c = 0; c < cols; ++c) {
+      m.vga.write(cell(row, c), ' ');
+      m.vga.write(cell(row, c) + 1, 0x07);
+    }
+  };
+  auto put = [&](char ch) {
+    m.vga.write(cell(row, col), static_cast<std::uint8_t>(ch));
+    if (++col >= cols) {
+      col = 0;
+      line_feed();
+    }
+  };
+  for (const char ch : text) {
+    switch (ch) {
+      case '\r': col = 0; break;
+      case '\n': line_feed(); break;
+      case '\b': if (col > 0) --col; break;
+      case '\a': break;
+      case '\t': do put(' '); while (col % 8 != 0); break;
+      default: put(ch); break;
+    }
+  }
+  m.mem.write8(pos_at, static_cast<std::uint8_t>(col));
+  m.mem.write8(pos_at + 1, static_cast<std::uint8_t>(row));
+  set_cursor_register(m.vga, static_cast<std::uint16_t>(m.mem.read16(kPageOffset) / 2 + row * cols + col));
+}
 
 void Bios::int10(Regs& r) {
   switch (r.ah()) {

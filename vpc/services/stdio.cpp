@@ -66,7 +66,7 @@ int puts(const char* text) {
   Machine& m = call();
   std::string line = text ? text : "";
   line += '\n';
-  m.console(1, line);
+  m.console(1, line, true);
   return 0;
 }
 
@@ -86,7 +86,7 @@ int printf(const char* format, ...) {
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
   text.resize(static_cast<std::size_t>(n));
-  m.console(1, text);
+  m.console(1, text, true);
   return n;
 }
 

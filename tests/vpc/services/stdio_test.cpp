@@ -120,5 +120,63 @@ TEST(Stdio, ConsoleText) {
   EXPECT_EQ(sm.m->now() - t0, sm.m->costs.service_call);
 }
 
+// The text screen's row as characters (plane 0), trailing blanks dropped.
+std::string screen_row(vpc::Machine& m, int row) {
+  std::string line;
+  for (int c = 0; c < 80; ++c) line += static_cast<char>(m.vga.plane_byte(0, static_cast<std::uint32_t>((row * 80 + c) * 2)));
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// Console text lands on the text screen at the BIOS cursor: the C runtime's "\n" is a new
+// line, DOS's LF alone only goes down, CR, tab and backspace move the cursor, and the screen
+// scrolls at the bottom. The CRTC's cursor follows.
+TEST(Stdio, ConsoleTextReachesTheTextScreen) {
+  ServiceMachine sm;
+  vpc::Machine& m = *sm.m;
+  crt::printf("Using %s\n", "kit");
+  crt::puts("Loading music");
+  auto s = m.mem.span(kScratch, 16);
+  const std::string dos = "ab\ncd\r\nx\ty\bz";
+  std::copy(dos.begin(), dos.end(), s.begin());
+  vpc::Regs r;
+  r.set_bx(1);
+  r.ecx = static_cast<std::uint32_t>(dos.size());
+  r.ds = vpc::Memory::kDataSelector;
+  r.edx = kScratch;
+  sm.int21(0x40, r);
+  EXPECT_EQ(screen_row(m, 0), "Using kit");
+  EXPECT_EQ(screen_row(m, 1), "Loading music");
+  EXPECT_EQ(screen_row(m, 2), "ab");
+  EXPECT_EQ(screen_row(m, 3), "  cd");
+  EXPECT_EQ(screen_row(m, 4), "x       z");  // y at the tab stop, then overwritten
+  EXPECT_EQ(m.vga.plane_byte(1, 2 * (4 * 80 + 7)), 0x07);
+  EXPECT_EQ(m.mem.read16(0x450), 4 << 8 | 9);  // row 4, column 9
+  EXPECT_EQ(m.vga.crtc(0x0E) << 8 | m.vga.crtc(0x0F), 4 * 80 + 9);
+  EXPECT_EQ(sm.out, "Using kit\nLoading music\n" + dos);
+
+  // 30 more lines: the first ones scroll off, the last row is blank with the cursor on it.
+  for (int i = 0; i < 30; ++i) crt::printf("line %d\n", i);
+  EXPECT_EQ(screen_row(m, 0), "line 6");
+  EXPECT_EQ(screen_row(m, 23), "line 29");
+  EXPECT_EQ(screen_row(m, 24), "");
+  EXPECT_EQ(m.mem.read16(0x450), 24 << 8);
+
+  // A line longer than the screen wraps.
+  crt::printf("%s", std::string(85, '#').c_str());
+  EXPECT_EQ(screen_row(m, 23), std::string(80, '#'));
+  EXPECT_EQ(screen_row(m, 24), "#####");
+}
+
+// In the graphics modes console text only reaches the terminal.
+TEST(Stdio, ConsoleTextInGraphicsModesLeavesVideoMemory) {
+  ServiceMachine sm;
+  vpc::Regs r;
+  r.set_ax(0x13);
+  sm.m->int86(0x10, r);
+  crt::puts("Refresh rate could not be measured");
+  for (std::uint32_t a = 0; a < 0x10000; a += 97) ASSERT_EQ(sm.m->vga.plane_byte(0, a), 0) << a;
+  EXPECT_EQ(sm.out, "Refresh rate could not be measured\n");
+}
+
 }  // namespace
 }  // namespace vpc_test

@@ -12,6 +12,7 @@
 // and the bit mask (bits outside it come from the latches).
 #include <cstring>
 
+#include "vpc/devices/vga/font.h"
 #include "vpc/devices/vga/vga.h"
 
 namespace vpc {
@@ -159,6 +160,22 @@ void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
 void Vga::clear_memory() {
   std::memset(vram_.data(), 0, vram_.size());
   latch_ = 0;
+  visible_dirty_ = true;
+}
+
+void Vga::clear_text() {
+  for (std::uint32_t a = 0; a < kPlaneBytes; ++a) {
+    vram_[a * 4] = 0x20;
+    vram_[a * 4 + 1] = 0x07;
+  }
+  visible_dirty_ = true;
+}
+
+void Vga::load_font() {
+  // Character map 0: 32 bytes a character in plane 2, the glyph in the first 16.
+  for (std::uint32_t c = 0; c < 256; ++c)
+    for (std::uint32_t row = 0; row < 32; ++row)
+      vram_[(c * 32 + row) * 4 + 2] = row < 16 ? kCp437Font8x16[c * 16 + row] : 0;
   visible_dirty_ = true;
 }
 

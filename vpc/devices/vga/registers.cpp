@@ -37,6 +37,8 @@ void Vga::attach(Machine& m) {
   m.mem.write16(0x44C, 0x1000);
   m.mem.write8(0x484, 24);
   load_dac(vga_standard_dac(0x03));
+  clear_text();
+  load_font();
   cur_ = timing_from_registers();
   timing_dirty_ = false;
   apply_timing(cur_);

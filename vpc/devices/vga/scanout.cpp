@@ -11,9 +11,8 @@
 // pixels of four bits each, bit 7 leftmost, through the colour plane enable, the attribute
 // palette and the colour select. The pixel mask then selects the DAC entry, whose six-bit
 // components become eight bits as (v << 2) | (v >> 4).
-// Text mode (attribute mode control bit 0 clear) scans out black at 640x400; the text itself
-// goes to the console. A cleared palette-address-source bit or the sequencer's screen-off bit
-// blanks the picture.
+// Text mode (attribute mode control bit 0 clear) is drawn by text.cpp. A cleared
+// palette-address-source bit or the sequencer's screen-off bit blanks the picture.
 #include "vpc/devices/vga/vga.h"
 
 namespace vpc {
@@ -24,6 +23,20 @@ constexpr std::uint8_t to8(std::uint8_t v) { return static_cast<std::uint8_t>((v
 
 }  // namespace
 
+// 16 colours: the attribute palette gives bits 0-5 of the DAC entry (bits 4-5 from the colour
+// select when mode control bit 7 says so), the colour select bits 6-7.
+std::array<std::uint8_t, 16> Vga::palette_entries() const {
+  std::array<std::uint8_t, 16> entry;
+  for (int v = 0; v < 16; ++v) {
+    const std::uint8_t pal = attr_[v & attr_[0x12] & 0x0F];
+    std::uint8_t e = (attr_[0x10] & 0x80) ? static_cast<std::uint8_t>((pal & 0x0F) | (attr_[0x14] & 0x03) << 4)
+                                          : static_cast<std::uint8_t>(pal & 0x3F);
+    e = static_cast<std::uint8_t>(e | (attr_[0x14] & 0x0C) << 4);
+    entry[v] = e & pel_mask_;
+  }
+  return entry;
+}
+
 void Vga::render(Frame& out) {
   std::array<std::uint8_t, 768> rgb8;
   for (std::size_t i = 0; i < rgb8.size(); ++i) rgb8[i] = to8(dac_[i]);
@@ -33,9 +46,7 @@ void Vga::render(Frame& out) {
 
   const bool graphics = attr_[0x10] & 0x01;
   if (!graphics) {
-    out.width = 640;
-    out.height = 400;
-    out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+    render_text(out, rgb8);
     return;
   }
   const bool wide = attr_[0x10] & 0x40;  // 256 colours: one byte a pixel
@@ -63,16 +74,7 @@ void Vga::render(Frame& out) {
     }
     return;
   }
-  // 16 colours: the attribute palette gives bits 0-5 of the DAC entry (bits 4-5 from the
-  // colour select when mode control bit 7 says so), the colour select bits 6-7.
-  std::array<std::uint8_t, 16> entry;
-  for (int v = 0; v < 16; ++v) {
-    const std::uint8_t pal = attr_[v & attr_[0x12] & 0x0F];
-    std::uint8_t e = (attr_[0x10] & 0x80) ? static_cast<std::uint8_t>((pal & 0x0F) | (attr_[0x14] & 0x03) << 4)
-                                          : static_cast<std::uint8_t>(pal & 0x3F);
-    e = static_cast<std::uint8_t>(e | (attr_[0x14] & 0x0C) << 4);
-    entry[v] = e & pel_mask_;
-  }
+  const std::array<std::uint8_t, 16> entry = palette_entries();
   for (int r = 0; r < out.height; ++r) {
     const std::uint32_t ma = latched_start_ + r * row_step;
     for (int c = 0; c < chars; ++c) {

@@ -1,6 +1,6 @@
 // The VGA: sequencer, CRT controller, graphics controller, attribute controller, DAC, input
 // status, 256 KB of planar video memory behind the A0000h window, timing from the dot clock,
-// and scan-out into an RGB frame at every start of vertical retrace.
+// and scan-out into an RGB frame at the end of every frame's active display.
 //
 // The folder's files, one concern each:
 //   registers.cpp  the register files and their I/O ports (3C0h-3CFh, 3D4h/3D5h, 3DAh)
@@ -10,7 +10,9 @@
 //   timing.cpp     frame geometry from the CRTC, retrace events, input status 1 and the
 //                  skip-ahead of status polls
 //   dac.cpp        the DAC: indices, auto-increment, six-bit entries, pixel mask
-//   scanout.cpp    the visible picture as an RGB Frame
+//   scanout.cpp    the visible picture as an RGB Frame (graphics modes)
+//   text.cpp       the visible picture of text mode, with the font in plane 2
+//   font.h         the code page 437 font the BIOS loads into plane 2
 //   modes.cpp      the register sets of the BIOS modes 03h, 12h and 13h and the DAC tables
 //
 // Mode events: the BIOS logs `mode` at every mode set. The unchained 320x400 mode is made by
@@ -31,17 +33,20 @@ namespace vpc {
 class Machine;
 
 // One scanned-out picture at the mode's logical size (320x200, 320x400 or 640x480; text mode
-// is a black 640x400 picture), 8-bit RGB.
+// 720x400), 8-bit RGB.
 struct Frame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;  // width * height * 3
-  std::uint64_t number = 0;       // retrace starts before this one since power-on
-  ns_t time = 0;                  // virtual time of the retrace start
+  std::uint64_t number = 0;       // the retrace that began this frame (0 at power-on)
+  ns_t time = 0;                  // virtual time of the capture: the end of the active display
   std::array<std::uint8_t, 3> border{};  // the overscan colour, 8-bit RGB
+  // The frame period, period_num / period_den nanoseconds.
+  std::int64_t period_num = 1, period_den = 1;
 };
 
-// The host's view of the scan-out: asked at every retrace start whether it wants that frame.
+// The host's view of the scan-out: asked at the end of every frame's active display whether
+// it wants that frame.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
@@ -105,6 +110,10 @@ class Vga : public Device {
     return vram_[(addr & 0xFFFF) * 4 + (plane & 3)];
   }
   void clear_memory();
+  // Blank text: spaces in light grey on black in planes 0 and 1.
+  void clear_text();
+  // Loads the 8x16 font into plane 2 (character map 0), as the BIOS does for text mode.
+  void load_font();
   std::uint32_t latches() const { return latch_; }
 
   // --- timing ---
@@ -162,6 +171,12 @@ class Vga : public Device {
   std::uint8_t read_status_port();
   static void on_retrace(void* ctx);
   void retrace();
+  static void on_capture(void* ctx);
+  void capture();
+  // scanout.cpp: the DAC entries of the 16 colours of the attribute palette
+  std::array<std::uint8_t, 16> palette_entries() const;
+  // text.cpp
+  void render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8);
 
   Machine* m_ = nullptr;
   FrameSink* sink_ = nullptr;
@@ -192,6 +207,8 @@ class Vga : public Device {
   ns_t frame_base_ = 0;           // time of the retrace start that opened the current timing
   std::int64_t frame_index_ = 0;  // frames since frame_base_
   Periodic retrace_;
+  EventId capture_ = 0;
+  std::uint64_t capture_number_ = 0;
   std::uint64_t retraces_ = 0;
   std::uint16_t latched_start_ = 0;
 

@@ -1,4 +1,7 @@
+#include <bit>
+
 #include "tests/vpc/devices/vga/vga_fixture.h"
+#include "vpc/devices/vga/font.h"
 
 namespace vpc::test {
 namespace {
@@ -151,11 +154,92 @@ TEST_F(Scanout, NothingChangedReusesThePicture) {
   EXPECT_EQ(sink.frames.size(), kept);
 }
 
-TEST_F(Scanout, TextModeIsBlack) {
-  const Frame& f = next_frame();
-  EXPECT_EQ(f.width, 640);
-  EXPECT_EQ(f.height, 400);
-  for (std::uint8_t b : f.rgb) ASSERT_EQ(b, 0);
+// Text mode: 80x25 cells of 9x16 dots. Each dot of a cell is the foreground colour where the
+// font's glyph has it, the background elsewhere; the ninth column repeats the eighth only for
+// the line-drawing characters; blinking characters lose their foreground every other 16
+// frames; the cursor covers lines 13-14 of its cell and blinks every 8 frames.
+TEST_F(Scanout, TextModeCellsFontBlinkAndCursor) {
+  struct Cell {
+    int row, col;
+    std::uint8_t code, attr;
+  };
+  const Cell cells[] = {{0, 0, 'A', 0x1E}, {2, 5, 0xC4, 0x07}, {2, 6, 0xDB, 0x4F},
+                        {24, 79, 'g', 0x70}, {10, 40, '*', 0x8C}};
+  for (const Cell& c : cells) {
+    const std::uint32_t at = 0x18000 + static_cast<std::uint32_t>((c.row * 80 + c.col) * 2);
+    vga_write8(at, c.code);
+    vga_write8(at + 1, c.attr);
+  }
+  // Cursor at row 3, column 1.
+  outpw(0x3D4, 0x000E);
+  outpw(0x3D4, 0xF10F);
+  auto colour_of = [this](int v) {
+    const int e = m.vga.attr(v) & 0x3F;
+    return rgb8(m.vga.dac()[e * 3], m.vga.dac()[e * 3 + 1], m.vga.dac()[e * 3 + 2]);
+  };
+  // Frames 16 (blink off, cursor on) and 40 (blink on, cursor off) of the 32-frame cycle.
+  for (const std::uint64_t number : {16u, 40u}) {
+    while (sink.frames.empty() || sink.frames.back().number < number) idle();
+    const Frame& f = sink.frames.back();
+    ASSERT_EQ(f.width, 720);
+    ASSERT_EQ(f.height, 400);
+    const bool blink_on = number == 40;
+    for (const Cell& c : cells) {
+      for (int y = 0; y < 16; ++y) {
+        const std::uint8_t bits = kCp437Font8x16[c.code * 16u + static_cast<unsigned>(y)];
+        for (int x = 0; x < 9; ++x) {
+          bool on = x < 8 ? (bits >> (7 - x)) & 1 : (c.code >= 0xC0 && c.code <= 0xDF && (bits & 1));
+          if ((c.attr & 0x80) && !blink_on) on = false;
+          const int v = on ? c.attr & 0x0F : (c.attr >> 4) & 0x07;
+          ASSERT_EQ(pixel(f, c.col * 9 + x, c.row * 16 + y), colour_of(v))
+              << "cell " << c.row << "," << c.col << " dot " << x << "," << y << " frame " << number;
+        }
+      }
+    }
+    // The cursor in grey (attribute 07h of the blank cell), only on lines 13 and 14.
+    const int cx = 1 * 9 + 4;
+    EXPECT_EQ(pixel(f, cx, 3 * 16 + 12), colour_of(0));
+    EXPECT_EQ(pixel(f, cx, 3 * 16 + 13), colour_of(number == 16 ? 7 : 0));
+    EXPECT_EQ(pixel(f, cx, 3 * 16 + 14), colour_of(number == 16 ? 7 : 0));
+    EXPECT_EQ(pixel(f, cx, 3 * 16 + 15), colour_of(0));
+  }
+  // The glyphs are the font's: 'A' has dots, the blank none, the full block all.
+  int dots = 0;
+  for (int y = 0; y < 16; ++y) dots += std::popcount(kCp437Font8x16['A' * 16 + y]);
+  EXPECT_GT(dots, 20);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(kCp437Font8x16[' ' * 16 + y], 0);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(kCp437Font8x16[0xDB * 16 + y], 0xFF);
+}
+
+// A palette rewritten in the vertical blanking (769 port writes from 100 us before the retrace
+// start, as a flash restore does) shows in neither captured frame half done: the frame before
+// has the old colours only, the frame after the new ones only.
+TEST_F(Scanout, PaletteWrittenInBlankingNeverShowsHalfDone) {
+  set_mode(0x13);
+  for (std::uint32_t y = 0; y < 200; ++y)
+    for (std::uint32_t x = 0; x < 320; ++x) vga_write8(y * 320 + x, static_cast<std::uint8_t>(x + y));
+  outp(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) outp(0x3C9, 63);
+  const Frame before = next_frame();
+  // 100 us before the next retrace start.
+  m.spend(m.vga.next_retrace() - 100 * kNsPerUs - m.now());
+  const ns_t retrace = m.vga.next_retrace();
+  outp(0x3C8, 0);
+  for (int i = 0; i < 768; ++i) outp(0x3C9, static_cast<std::uint8_t>(i % 3 == 0 ? 20 : 5));
+  ASSERT_GT(m.now(), retrace);
+  while (sink.frames.back().number == before.number) idle();
+  const Frame& after = sink.frames.back();
+  ASSERT_EQ(after.number, before.number + 1);
+  // Captured at the end of the active display: 12 lines before the retrace start in mode 13h.
+  EXPECT_EQ(before.time, retrace - (12 * 800 * 1000000000LL + 25174999) / 25175000);
+  EXPECT_EQ(before.period_num * 1.0 / before.period_den, 449 * 800 * 1e9 / 25175000);
+  const Frame& flash = before;
+  for (const Frame* f : {&flash, &after}) {
+    const auto first = pixel(*f, 0, 0);
+    EXPECT_EQ(first, f == &flash ? rgb8(63, 63, 63) : rgb8(20, 5, 5));
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(*f, x, y), first) << "frame " << f->number << " at " << x << "," << y;
+  }
 }
 
 TEST_F(Scanout, DacKeepsSixBitsAndAdvancesAfterThreeValues) {

@@ -28,10 +28,11 @@ struct VgaTest : ::testing::Test {
     r.set_ax(mode);
     int86(0x10, r);
   }
-  // Runs to the next retrace start and returns the frame scanned out there.
+  // Runs through the next frame (the one whose retrace start comes after now) to the end of
+  // its active display and returns the picture captured there.
   const Frame& next_frame() {
-    const std::size_t n = sink.frames.size();
-    while (sink.frames.size() == n) idle();
+    const std::uint64_t first = m.vga.retrace_count();
+    while (sink.frames.empty() || sink.frames.back().number < first) idle();
     return sink.frames.back();
   }
   void set_dac(int entry, int r, int g, int b) {
