@@ -100,6 +100,20 @@ void Machine::spend(ns_t cost) {
 }
 
 void Machine::idle() {
+  if (!cpu.interrupts_enabled())
+    fault("the program waits for an interrupt with interrupts disabled");
+  const std::uint16_t own = pic.unmasked_by_program();
+  if ((pic.open_lines() & (own ? own : 0xFFFF)) == 0) {
+    std::string lines;
+    for (int irq = 0; irq < 16; ++irq)
+      if (own >> irq & 1) lines += (lines.empty() ? " " : ", ") + std::to_string(irq);
+    fault(own ? "the program waits for an interrupt, but every line it unmasked (IRQ" + lines + ") is masked"
+              : "the program waits for an interrupt, but every interrupt line is masked");
+  }
+  run_to_next_event();
+}
+
+void Machine::run_to_next_event() {
   const ns_t next = sched.next_deadline();
   if (next == std::numeric_limits<ns_t>::max())
     fault("the program waits for an interrupt, but nothing is left that could raise one");

@@ -76,8 +76,13 @@ class Machine {
   // Lets `cost` of virtual time pass: fires the events that fall due on the way, delivering
   // interrupts at each, then delivers what is pending at the end.
   void spend(ns_t cost);
-  // Runs the machine up to its next scheduled event (an idle wait for an interrupt).
+  // Runs the machine up to its next scheduled event (an idle wait for an interrupt). A wait
+  // that no interrupt can end is a fault: with the interrupt flag clear, or with every line
+  // the program unmasked masked again (every line, when it unmasked none).
   void idle();
+  // The same without those checks, for the BIOS's and DOS's own waits for a key (which run
+  // with interrupts enabled on a PC, whatever the caller's flag).
+  void run_to_next_event();
   // Delivers pending interrupts while the interrupt flag is set.
   void deliver_interrupts();
 

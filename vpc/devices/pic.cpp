@@ -12,6 +12,7 @@ void Pic::attach(PortBus& bus) {
 }
 
 void Pic::reset() {
+  unmasked_by_program_ = 0;
   c_[0] = Chip{};
   c_[1] = Chip{};
   c_[0].base = 0x08;
@@ -54,6 +55,18 @@ bool Pic::deliverable() const {
   if (((c_[0].irr & ~c_[0].imr) | (c_[1].irr & ~c_[1].imr)) == 0) return false;
   const bool slave_wants = pending_line(c_[1], 0) >= 0;
   return pending_line(c_[0], slave_wants ? 0x04 : 0) >= 0;
+}
+
+bool Pic::line_open(int irq) const {
+  if (irq < 8) return !(c_[0].imr >> irq & 1);
+  return !(c_[1].imr >> (irq - 8) & 1) && !(c_[0].imr & 0x04);
+}
+
+std::uint16_t Pic::open_lines() const {
+  std::uint16_t open = 0;
+  for (int irq = 0; irq < 16; ++irq)
+    if (irq != 2 && line_open(irq)) open = static_cast<std::uint16_t>(open | 1u << irq);
+  return open;
 }
 
 int Pic::acknowledge() {
@@ -124,7 +137,9 @@ void Pic::write(std::uint16_t port, std::uint8_t v) {
       c.init_step = 0;
       return;
     default:
-      c.imr = v;  // OCW1
+      // OCW1. Lines whose mask bit this write clears are the program's own from now on.
+      unmasked_by_program_ |= static_cast<std::uint16_t>((c.imr & ~v & 0xFF) << (&c == &c_[1] ? 8 : 0));
+      c.imr = v;
   }
 }
 

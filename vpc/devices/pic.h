@@ -25,6 +25,12 @@ class Pic {
   // slave and on master line 2 for slave lines) and returns its vector number, or -1 if none.
   int acknowledge();
 
+  // The IRQ lines (bit n: IRQ n; the cascade line 2 is not one) that can reach the processor:
+  // unmasked, and for slave lines with the cascade unmasked too.
+  std::uint16_t open_lines() const;
+  // The lines whose mask bit a program's OCW1 write has cleared since the reset.
+  std::uint16_t unmasked_by_program() const { return unmasked_by_program_; }
+
   std::uint8_t irr(int chip) const { return c_[chip].irr; }
   std::uint8_t isr(int chip) const { return c_[chip].isr; }
   std::uint8_t imr(int chip) const { return c_[chip].imr; }
@@ -44,7 +50,9 @@ class Pic {
   };
   // Highest-priority pending line of a chip that beats its in-service lines; -1 if none.
   static int pending_line(const Chip& c, std::uint8_t extra_request);
+  bool line_open(int irq) const;
   Chip c_[2];
+  std::uint16_t unmasked_by_program_ = 0;
 };
 
 }  // namespace vpc

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "vpc/host/png_writer.h"
+#include "vpc/host/signals.h"
 
 namespace vpc::host {
 
@@ -42,6 +43,8 @@ void HeadlessHost::on_slice(void* ctx) {
   h.slice_.rearm(m.sched);
   h.pull(m);
   h.log_.flush(m.log);
+  // Ctrl-C or SIGTERM: the run ends here, with its files complete (status 128 + signal).
+  if (const int sig = stop_signal()) throw HostStop{128 + sig};
   h.slice_done(m);
 }
 

@@ -11,6 +11,7 @@
 #include "vpc/host/headless.h"
 #include "vpc/host/options.h"
 #include "vpc/host/program.h"
+#include "vpc/host/signals.h"
 #include "vpc/host/window.h"
 
 namespace vpc::host {
@@ -95,12 +96,15 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   // Interactive screens (the sound kit's set-up) never wait for a person in a headless run.
   if (opts.headless) cfg.settings.insert_or_assign("headless", std::string(1, '1'));
   Machine m(cfg);
+  catch_stop_signals();
   host->start(m);
   int status = run_entry(info);
   if (const std::string out_err = host->finish(m, status); !out_err.empty()) {
     say(info, out_err);
     if (status == 0) status = kUsageStatus;
   }
+  host.reset();
+  end_by_stop_signal();
   return status;
 }
 

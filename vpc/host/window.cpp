@@ -72,6 +72,8 @@ class WindowHost final : public HeadlessHost {
 
   std::string open(const char* title) {
     QuietStderr quiet;
+    // Ctrl-C and SIGTERM end a window run like a headless one (signals.h), not as a close.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string("no display: ") + SDL_GetError();
     // SDL falls back to drawing into memory when there is no display at all.
     const char* driver = SDL_GetCurrentVideoDriver();

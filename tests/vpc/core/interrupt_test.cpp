@@ -108,5 +108,67 @@ TEST_F(Interrupts, CallThroughAnEmptyVectorFaults) {
   EXPECT_THROW(call_far(FarPtr{0x1234, 0x0F}), Fault);
 }
 
+// A wait for an interrupt that nothing can end is a fault that names why; a wait that some
+// open line can end runs to the next event. The set-up has opened lines 3 and 4 (the
+// program's own) and masked the timer; lines 1 and 6 are open from the BIOS.
+TEST_F(Interrupts, IdleThatNoInterruptCanEndFaults) {
+  const struct {
+    const char* name;
+    std::uint8_t master_mask, slave_mask;
+    bool interrupts;
+    const char* fault;  // nullptr: the wait runs
+  } cases[] = {
+      {"own lines open", 0xE1, 0xBD, true, nullptr},
+      {"interrupts disabled", 0xE1, 0xBD, false, "with interrupts disabled"},
+      {"own lines masked, BIOS lines open", 0xF9, 0xBD, true, "every line it unmasked (IRQ 3, 4) is masked"},
+      {"everything masked", 0xFF, 0xFF, true, "every line it unmasked (IRQ 3, 4) is masked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    outp(0x21, c.master_mask);
+    outp(0xA1, c.slave_mask);
+    if (!c.interrupts) cli();
+    const ns_t before = m.now();
+    if (c.fault) {
+      try {
+        idle();
+        ADD_FAILURE() << "no fault";
+      } catch (const Fault& f) {
+        EXPECT_NE(f.message.find(c.fault), std::string::npos) << f.message;
+      }
+      EXPECT_EQ(m.now(), before);
+    } else {
+      idle();
+      EXPECT_GT(m.now(), before);
+    }
+    sti();
+  }
+  // A slave line counts only with the cascade open: the program's clock line 8 behind a
+  // masked line 2 cannot end the wait.
+  Machine fresh;
+  outp(0xA1, 0xBC);  // opens line 8
+  EXPECT_NO_THROW(idle());
+  outp(0x21, 0xBC);  // line 2 masked
+  EXPECT_THROW(idle(), Fault);
+  // With no line of its own, any open line will do.
+  Machine bios_only;
+  EXPECT_NO_THROW(idle());
+  outp(0x21, 0xFF);
+  EXPECT_THROW(idle(), Fault);
+}
+
+// The BIOS's key wait runs with interrupts enabled whatever the caller's flag: a key that
+// arrives later ends it.
+TEST_F(Interrupts, KeyWaitWithInterruptsDisabledIsNoDeadWait) {
+  outp(0x21, 0xFF);
+  cli();
+  m.sched.after(5 * kNsPerMs, [](void* ctx) { static_cast<Machine*>(ctx)->keyboard.push(0x1C0D); }, &m);
+  Regs r;
+  r.set_ah(0x00);
+  int86(0x16, r);
+  EXPECT_EQ(r.ax(), 0x1C0D);
+  EXPECT_GE(m.now(), 5 * kNsPerMs);
+}
+
 }  // namespace
 }  // namespace vpc

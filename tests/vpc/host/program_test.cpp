@@ -3,6 +3,9 @@
 // where there is no display. vpccheck runs the machine self-test under the same shell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +178,46 @@ TEST(Programs, WindowOpensUnderAVirtualDisplay) {
                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
+// Little-endian 32-bit field of a file's bytes.
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+// A headless run stopped by SIGINT or SIGTERM part-way: the WAV's header gives the sizes of
+// what was written, the log ends with the exit event, and the program ends by the signal.
+TEST(Programs, StopSignalKeepsTheHeadlessRunsFiles) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const fs::path dir = temp_dir("signal" + std::to_string(sig));
+    const std::string wav = (dir / "a.wav").string(), log = (dir / "a.log").string();
+    const std::string exe = std::string(SHOWS_BINARY_DIR) + "/xmshow";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      execl(exe.c_str(), exe.c_str(), "--headless", "--wav", wav.c_str(), "--log", log.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once a second of sound is on disk the run is well under way.
+    for (int i = 0; i < 4000 && (!fs::exists(wav) || fs::file_size(wav) < 200000); ++i) usleep(5000);
+    kill(pid, sig);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit status " << WEXITSTATUS(raw);
+    EXPECT_EQ(WTERMSIG(raw), sig);
+    const std::string bytes = slurp(wav);
+    ASSERT_GT(bytes.size(), 200000u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+    EXPECT_EQ((bytes.size() - 44) % 4, 0u);
+    const std::string events = slurp(log);
+    EXPECT_NE(events.find("\texit\t" + std::to_string(128 + sig) + "\n"), std::string::npos) << events.substr(events.size() > 300 ? events.size() - 300 : 0);
+  }
 }
 
 }  // namespace

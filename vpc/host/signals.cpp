@@ -1,0 +1,31 @@
+#include "vpc/host/signals.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace vpc::host {
+
+namespace {
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void note_signal(int sig) { g_signal = sig; }
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = &note_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int stop_signal() { return g_signal; }
+
+void end_by_stop_signal() {
+  const int sig = g_signal;
+  if (sig == 0) return;
+  std::fflush(nullptr);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace vpc::host
