@@ -50,7 +50,9 @@ mesh make_envmap_object() {
 
 mesh make_wobble_object() {
   constexpr double kRadius = 28;
-  constexpr int kRings = 16, kSegments = 18;
+  // 16 vertices a ring: the wobble's x and z wave repeats every 8 vertex numbers and its y
+  // wave every 16, so every ring gets the same two lobes and the blob bulges as one.
+  constexpr int kRings = 18, kSegments = 16;
   mesh_builder b(26, 4);
   const auto top = b.vertex({0, -kRadius, 0}, {0, -1, 0});
   const auto first = b.grid(kRings, kSegments, false, true, [&](int r, int c) {

@@ -11,7 +11,7 @@ inline constexpr int kEnvmapObjectVertices = 1356;
 inline constexpr int kEnvmapObjectFaces = 2603;
 const mesh& envmap_object();
 
-// A round blob: a sphere of 16 rings of 18 vertices and two poles (290 vertices, 576 faces,
+// A round blob: a sphere of 18 rings of 16 vertices and two poles (290 vertices, 576 faces,
 // slot 4), radius 28, normals of length 26: the scale grows from 170000 to about 340000 over
 // the section, and the environment map stays unwrapped across it.
 inline constexpr int kWobbleObjectVertices = 290;
