@@ -10,5 +10,8 @@ void reset_pictures();
 void reset_rotator();
 void reset_gouraud();  // the renderer's state too
 void reset_vecplot();
+void reset_hex();
+void reset_hexfire();
+void reset_voxel();
 
 }  // namespace modshow

@@ -73,6 +73,9 @@ void reset_effect_state() {
   reset_pictures();
   reset_gouraud();
   reset_vecplot();
+  reset_hex();
+  reset_hexfire();
+  reset_voxel();
 }
 
 }  // namespace modshow

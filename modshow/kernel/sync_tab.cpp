@@ -138,11 +138,14 @@ void hexfire(syncrow& r, int k, int g) {
 
 // voxel flights (5, 6, 7) through the byte registers: field 1 and 2 are the camera's steps in
 // map cells per move, field 3 its turn per move (negative turns back), field 4 the eye height
-// it sinks or rises to, less 100, in eighths of a landscape height.
+// it sinks or rises to, less 100, in eighths of a landscape height. The generated landscape
+// lies between heights 1100 and 2043, so the ground keeps the eye at 222..319 (median 317):
+// targets of 290..300 skim the ground, rising over the ridges and sinking into the valleys,
+// and targets of 315..355 climb above it and look further over the land.
 void voxel(syncrow& r, int part, int k, int g) {
-  static constexpr int kFly[8][4] = {{1, 2, 0, 120}, {2, 1, 1, 100}, {2, 2, 0, 140},
-                                     {1, 3, -1, 90},  {3, 1, 0, 160}, {2, 2, 2, 120},
-                                     {1, 2, -2, 80},  {3, 2, 1, 150}};
+  static constexpr int kFly[8][4] = {{1, 2, 0, 230}, {2, 1, 1, 200}, {2, 2, 0, 250},
+                                     {1, 3, -1, 215}, {3, 1, 0, 255}, {2, 2, 2, 190},
+                                     {1, 2, -2, 245}, {3, 2, 1, 225}};
   const int* f = kFly[(k + 3 * g + part) % 8];
   r[1] = f[0];
   r[2] = f[1];
