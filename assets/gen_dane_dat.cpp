@@ -205,7 +205,9 @@ Record marble() {
     return r;
 }
 
-// Purple bricks, tiling (0-126; 127 is the logo colour of the scenes that use it).
+// Purple bricks, tiling (0-126 without 113; 127 is the logo colour of the scenes that use it).
+// Entry 113 is the tunnel columns' and border's colour: a warm gold that stands out against
+// the purple, so the bricks never use it.
 Record bricks() {
     Record r{Image(256, 256), {}};
     paint(r.image, [](int x, int y) {
@@ -217,9 +219,11 @@ Record bricks() {
         if (bx < 3 || by < 3) v = 0.05 + 0.1 * n;               // mortar
         else if (bx < 6 || by < 6) v = brick + 0.2;            // lit upper and left rim
         else if (bx > 60 || by > 28) v = brick - 0.15;         // shaded lower and right rim
-        return shade(v, 0, 127, x, y);
+        const uint8_t c = shade(v, 0, 127, x, y);
+        return c == 113 ? static_cast<uint8_t>(114) : c;
     });
     r.palette.ramp(0, 127, {{2, 1, 6}, {14, 8, 28}, {32, 22, 50}, {56, 50, 63}});
+    r.palette.set(113, {63, 46, 8});
     r.palette.set(127, {48, 0, 0});
     r.palette.copy(0, 128, 128);
     return r;
@@ -234,15 +238,20 @@ Record ice_envmap() {
     return r;
 }
 
-// The sprite card: a framed gradient with fine diagonal lines; stored colours 128-191,
-// palette entries 0-63 (the scene puts them at DAC 128-191).
+// The sprite card: a stage behind the dancing figure, a gradient with fine diagonal lines in a
+// bevelled gold frame. The card shows texture rows 41-208 across the whole width, so the frame
+// runs round exactly that area. Stored colours 128-191, palette entries 0-63 (the scene puts
+// them at DAC 128-191).
 Record sprite_card() {
+    constexpr int top = 41, bottom = 208;
     Record r{Image(256, 256), {}};
-    paint(r.image, [](int x, int y) {
-        const int edge = std::min(std::min(x, y), std::min(255 - x, 255 - y));
-        double v = 0.25 + 0.35 * (1 - y / 255.0) + ((x + y) % 16 < 2 ? 0.08 : 0);
-        if (edge < 12) v = 0.75 + 0.2 * std::sin(edge * pi / 12);
-        if (edge == 12 || edge == 13) v = 0.1;
+    paint(r.image, [&](int x, int y) {
+        const int yc = std::clamp(y, top, bottom);
+        const int edge = std::min(std::min(x, 255 - x), std::min(yc - top, bottom - yc));
+        const double depth = static_cast<double>(yc - top) / (bottom - top);
+        double v = 0.2 + 0.35 * depth + ((x + y) % 16 < 2 ? 0.08 : 0);
+        if (edge < 10) v = 0.75 + 0.2 * std::sin(edge * pi / 10);
+        if (edge == 10 || edge == 11) v = 0.08;
         return shade(v, 128, 64, x, y);
     });
     r.palette.ramp(0, 64, {{6, 0, 2}, {30, 6, 4}, {54, 26, 8}, {63, 54, 36}});
