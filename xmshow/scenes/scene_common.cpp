@@ -9,8 +9,14 @@
 #include "xmshow/render/rasteriser.h"
 #include "xmshow/render/render.h"
 #include "xmshow/render/render_buffer.h"
+#include "xmshow/scenes/bump.h"
+#include "xmshow/scenes/intro.h"
 #include "xmshow/scenes/landscape.h"
 #include "xmshow/scenes/object_scenes.h"
+#include "xmshow/scenes/title.h"
+#include "xmshow/scenes/tunnel_object.h"
+#include "xmshow/scenes/tunnel_panels.h"
+#include "xmshow/scenes/tunnel_sprite.h"
 #include "xmshow/scenes/two_objects.h"
 #include "xmshow/scenes/water.h"
 
@@ -69,6 +75,12 @@ void reset_scene_state() {
   reset_landscape();
   reset_water();
   reset_two_objects();
+  reset_title();
+  reset_intro();
+  reset_tunnel_panels();
+  reset_tunnel_object();
+  reset_tunnel_sprite();
+  reset_bump();
 }
 
 }  // namespace xmshow
