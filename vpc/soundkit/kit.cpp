@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "vpc/core/machine.h"
 #include "vpc/soundkit/errors.h"
@@ -183,11 +184,26 @@ int sound_set_sync_callback(PlayHandle handle, SyncRoutine routine) {
   return kSoundOk;
 }
 
+// Polling the play record skips ahead. A call at the very time the previous one ended (no other
+// platform call in between) keeps polling a record that only events change: time advances in
+// whole call-cost steps to the last step that ends before the next scheduled event, so this
+// call ends, and the program reads the record, when plain polling's first call past the event
+// would, with every event and interrupt between the same calls.
 int sound_get_play_info(PlayHandle handle, PlayInfo** info) {
+  Machine& m = Machine::current();
+  soundkit::Kit& kit = soundkit::Kit::of(m);
+  const ns_t step = m.costs.soundkit_call;
+  const bool valid = info && handle != 0 && handle == kit.playing;
+  if (valid && m.now() == kit.poll_end && step > 0) {
+    const ns_t next = m.sched.next_deadline();
+    if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step) m.spend((next - m.now() - 1) / step * step);
+  }
   soundkit::Call c;
+  kit.poll_end = -1;
   if (!info) return kSoundBadArgument;
   if (handle == 0 || handle != c.kit.playing) return kSoundBadHandle;
   *info = &play_info;
+  kit.poll_end = m.now();
   return kSoundOk;
 }
 

@@ -51,6 +51,8 @@ class Kit final : public Device {
   SyncTracker sync;
   FrameTimer frame;
   KitTimer timer;
+  // When the last sound_get_play_info call ended: a call at that very time polls again.
+  ns_t poll_end = -1;
 
  private:
   Machine* m_ = nullptr;

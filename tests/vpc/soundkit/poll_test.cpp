@@ -1,0 +1,110 @@
+// A loop that only polls the play record skips ahead to the next event, and sees what plain
+// polling sees, at the same times.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/vpc/soundkit/fixture.h"
+#include "vpc/core/pc.h"
+
+namespace {
+
+using namespace soundkit_test;
+
+std::uint32_t g_frames = 0;
+// The program's frame routine: a count and a DAC write, whose port cost shifts the polls'
+// phase against the kit's millisecond grid.
+void on_frame() {
+  ++g_frames;
+  vpc::outp(0x3C8, 0);
+}
+
+struct Seen {
+  vpc::ns_t time;
+  std::uint32_t position, row, sync, frames;
+  bool operator==(const Seen&) const = default;
+};
+
+struct PollRun {
+  std::vector<Seen> changes;  // every change of what the program reads, with its time
+  std::uint64_t calls = 0;
+  std::vector<std::string> log;
+};
+
+// Polls the record until order 1, row 4, as the show's section loops do. `plain` reads it
+// after charging a call's cost without the kit (what polling is without skipping ahead).
+PollRun poll(const fs::path& dir, bool plain, bool frame_timer) {
+  Rig rig(dir);
+  g_frames = 0;
+  vpc::Regs r;
+  r.set_ax(0x0013);
+  vpc::int86(0x10, r);
+  rig.start();
+  if (frame_timer) {
+    std::uint32_t period = 0;
+    EXPECT_EQ(vpc::sound_measure_refresh(&period), 0);
+    EXPECT_EQ(vpc::sound_start_frame_timer(period, &on_frame, nullptr, nullptr), 0);
+  }
+  rig.m->spend(3333);  // off the kit's whole microseconds
+  PollRun run;
+  Seen last{-1, 99, 99, 99, 0};
+  for (;;) {
+    vpc::PlayInfo* info = &vpc::play_info;
+    if (plain) {
+      rig.m->spend(rig.m->costs.soundkit_call);
+    } else {
+      EXPECT_EQ(vpc::sound_get_play_info(vpc::play_handle, &info), 0);
+    }
+    ++run.calls;
+    const Seen now{vpc::now(), info->position, info->row, info->sync_value, g_frames};
+    if (now.position != last.position || now.row != last.row || now.sync != last.sync ||
+        now.frames != last.frames) {
+      run.changes.push_back(now);
+      last = now;
+    }
+    if (info->position == 1 && info->row == 4) break;
+  }
+  run.log = rig.m->log.lines();
+  return run;
+}
+
+TEST(SoundKitPoll, SkippingAheadSeesWhatPollingSees) {
+  DataDir dir;
+  dir.write("quendral.xm", xm::serialise(fixture_module(fixture_syncs())));
+  for (bool frame_timer : {false, true}) {
+    SCOPED_TRACE(frame_timer ? "with the frame timer" : "music only");
+    const PollRun plain = poll(dir.path(), true, frame_timer);
+    const PollRun skipping = poll(dir.path(), false, frame_timer);
+    EXPECT_EQ(skipping.changes, plain.changes);
+    EXPECT_EQ(skipping.log, plain.log);
+    ASSERT_GT(plain.changes.size(), 20u);  // rows, sync values and frames all changed
+    // Skipping ahead takes about one call per event (the kit's 1 ms tick, the frame timer).
+    const double seconds = static_cast<double>(plain.changes.back().time) / vpc::kNsPerSecond;
+    EXPECT_GT(plain.calls, 150'000u);
+    EXPECT_LT(static_cast<double>(skipping.calls), seconds * (frame_timer ? 2500 : 1100));
+  }
+}
+
+TEST(SoundKitPoll, ACallBetweenPollsStopsTheSkip) {
+  DataDir dir;
+  dir.write("quendral.xm", xm::serialise(fixture_module(fixture_syncs())));
+  Rig rig(dir.path());
+  rig.start();
+  vpc::PlayInfo* info = nullptr;
+  ASSERT_EQ(vpc::sound_get_play_info(vpc::play_handle, &info), 0);
+  // Any other platform call in between: each poll then costs exactly one call.
+  for (int i = 0; i < 50; ++i) {
+    vpc::outp(0x80, 0);
+    const vpc::ns_t before = vpc::now();
+    ASSERT_EQ(vpc::sound_get_play_info(vpc::play_handle, &info), 0);
+    EXPECT_EQ(vpc::now() - before, rig.m->costs.soundkit_call);
+  }
+  // A refused call is no poll either.
+  EXPECT_EQ(vpc::sound_get_play_info(vpc::play_handle + 1, &info), vpc::kSoundBadHandle);
+  const vpc::ns_t before = vpc::now();
+  ASSERT_EQ(vpc::sound_get_play_info(vpc::play_handle, &info), 0);
+  EXPECT_EQ(vpc::now() - before, rig.m->costs.soundkit_call);
+}
+
+}  // namespace
