@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <limits>
 #include <stdexcept>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vpc {
 
@@ -21,10 +25,32 @@ double clamp_rate(double rate) {
   return rate > kMaxRate ? kMaxRate : rate;
 }
 
+// Mix to 16-bit samples: scaled by 32767, clamped, rounded to nearest (ties to even, the
+// processor's default rounding that lrint also uses).
+void to_int16(const float* mix, std::int16_t* out, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= n; i += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(mix + i), scale), lo), hi);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(mix + i + 4), scale), lo), hi);
+    const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+  }
+#endif
+  for (; i < n; ++i) {
+    float v = mix[i] * 32767.0f;
+    v = std::clamp(v, -32768.0f, 32767.0f);
+    out[i] = static_cast<std::int16_t>(std::lrint(v));
+  }
+}
+
 }  // namespace
 
 // One source's path into the mix: the pushed frames, the resampler (created the first time the
 // source runs at a rate other than 48 kHz) and a FIFO of 48 kHz frames waiting to be mixed.
+// The FIFO is a block of frames read from `head` on, followed by a count of silent frames, so
+// that a quiet source costs nothing to queue or to mix.
 //
 // The FIFO starts with kLatencyPad frames of silence. The resampler holds back part of the
 // filter's length before it produces output; the pad covers that (and the rounding of "frames
@@ -36,7 +62,9 @@ struct AudioBus::Channel final : AudioStream {
   bool bypass = true;  // no resampler yet: frames go straight to the FIFO
   SRC_STATE* src = nullptr;
   std::vector<float> input;   // pushed frames not yet resampled (interleaved stereo)
-  std::deque<float> fifo;     // 48 kHz frames waiting for the mix (interleaved stereo)
+  std::vector<float> fifo;    // 48 kHz frames waiting for the mix (interleaved stereo) ...
+  std::size_t head = 0;       // ... from this float on
+  std::uint64_t silence = 0;  // silent frames queued after the FIFO's frames
   std::uint64_t owed = 0;     // frames the mix took as silence while the source was behind
   std::vector<float> scratch;
 
@@ -49,6 +77,15 @@ struct AudioBus::Channel final : AudioStream {
       append(frames, count);
     } else {
       input.insert(input.end(), frames, frames + count * 2);
+    }
+  }
+
+  void push_silence(std::size_t count) override {
+    if (bypass) {
+      const std::size_t skip = pay_owed(count);
+      silence += count - skip;
+    } else {
+      input.insert(input.end(), count * 2, 0.0f);
     }
   }
 
@@ -69,15 +106,27 @@ struct AudioBus::Channel final : AudioStream {
     if (!src) throw std::runtime_error(std::string("audio resampler: ") + src_strerror(err));
     bypass = false;
     // The resampler's own delay replaces part of the pad from here on.
-    const std::size_t pad = kLatencyPad * 2;
-    fifo.insert(fifo.end(), pad, 0.0f);
+    silence += kLatencyPad;
   }
 
-  // Appends 48 kHz frames to the FIFO, first paying back frames the mix already covered with
-  // silence, so that the source stays aligned with virtual time.
-  void append(const float* frames, std::size_t count) {
+  std::size_t buffered() const { return (fifo.size() - head) / 2; }
+
+  // Frames of `count` that pay back frames the mix already covered with silence, so that the
+  // source stays aligned with virtual time.
+  std::size_t pay_owed(std::size_t count) {
     const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(owed, count));
     owed -= skip;
+    return skip;
+  }
+
+  // Appends 48 kHz frames to the FIFO, after any silence queued before them.
+  void append(const float* frames, std::size_t count) {
+    const std::size_t skip = pay_owed(count);
+    if (skip == count) return;
+    if (silence > 0) {
+      fifo.insert(fifo.end(), static_cast<std::size_t>(silence) * 2, 0.0f);
+      silence = 0;
+    }
     fifo.insert(fifo.end(), frames + skip * 2, frames + count * 2);
   }
 
@@ -108,18 +157,36 @@ struct AudioBus::Channel final : AudioStream {
     input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(done * 2));
   }
 
-  // Adds `count` frames from the FIFO into mix; missing frames are silence (and owed).
-  void take(float* mix, std::size_t count) {
+  // Drops the oldest `frames` queued frames.
+  void drop(std::size_t frames) {
+    const std::size_t from_fifo = std::min(frames, buffered());
+    head += from_fifo * 2;
+    silence -= std::min<std::uint64_t>(silence, frames - from_fifo);
+  }
+
+  // Adds `count` frames from the FIFO into mix; missing frames are silence (and owed). Returns
+  // whether any sound was added.
+  bool take(float* mix, std::size_t count) {
     convert();
-    const std::size_t have = std::min(count, fifo.size() / 2);
-    auto it = fifo.begin();
-    for (std::size_t i = 0; i < have * 2; ++i, ++it) mix[i] += *it;
-    fifo.erase(fifo.begin(), it);
-    owed += count - have;
+    const std::size_t have = std::min(count, buffered());
+    const float* from = fifo.data() + head;
+    for (std::size_t i = 0; i < have * 2; ++i) mix[i] += from[i];
+    head += have * 2;
+    const std::size_t quiet = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, silence));
+    silence -= quiet;
+    owed += count - have - quiet;
     // A source that runs ahead of virtual time is cut back to a bounded backlog.
-    const std::size_t limit = (kLatencyPad + kRate) * 2;
-    if (fifo.size() > limit)
-      fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(fifo.size() - limit));
+    const std::uint64_t limit = kLatencyPad + kRate;
+    const std::uint64_t queued = buffered() + silence;
+    if (queued > limit) drop(static_cast<std::size_t>(queued - limit));
+    if (head == fifo.size()) {
+      fifo.clear();
+      head = 0;
+    } else if (head >= fifo.size() / 2) {
+      fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(head));
+      head = 0;
+    }
+    return have > 0;
   }
 };
 
@@ -141,6 +208,9 @@ void AudioBus::remove(AudioSource* source) {
 
 std::uint64_t AudioBus::frames_at(ns_t t) {
   if (t <= 0) return 0;
+  // t x 48000 / 1e9 = t x 3 / 62500, in 64 bits for any time below about 95 years.
+  constexpr ns_t kFits = std::numeric_limits<ns_t>::max() / 3;
+  if (t < kFits) return static_cast<std::uint64_t>(t * 3 / 62500);
   return static_cast<std::uint64_t>(static_cast<__int128>(t) * kRate / kNsPerSecond);
 }
 
@@ -151,14 +221,11 @@ std::size_t AudioBus::pull_until(ns_t t, std::vector<std::int16_t>& out) {
   for (auto& ch : channels_)
     if (ch->source) ch->source->render_to(t);
   mix_.assign(count * 2, 0.0f);
-  for (auto& ch : channels_) ch->take(mix_.data(), count);
+  bool sound = false;
+  for (auto& ch : channels_) sound |= ch->take(mix_.data(), count);
   const std::size_t base = out.size();
-  out.resize(base + count * 2);
-  for (std::size_t i = 0; i < count * 2; ++i) {
-    float v = mix_[i] * 32767.0f;
-    v = std::clamp(v, -32768.0f, 32767.0f);
-    out[base + i] = static_cast<std::int16_t>(std::lrint(v));
-  }
+  out.resize(base + count * 2);  // zeros: all a silent mix needs
+  if (sound) to_int16(mix_.data(), out.data() + base, count * 2);
   frames_ = target;
   return count;
 }

@@ -28,6 +28,8 @@ class AudioStream {
  public:
   virtual ~AudioStream() = default;
   virtual void push(const float* frames, std::size_t count) = 0;
+  // `count` frames of silence: the same as pushing zeros, without the work.
+  virtual void push_silence(std::size_t count) = 0;
   // Changes the source's sample rate from the next pushed frame on.
   virtual void set_rate(double rate) = 0;
   virtual double rate() const = 0;

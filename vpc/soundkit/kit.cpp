@@ -185,23 +185,35 @@ int sound_set_sync_callback(PlayHandle handle, SyncRoutine routine) {
 }
 
 // Polling the play record skips ahead. A call at the very time the previous one ended (no other
-// platform call in between) keeps polling a record that only events change: time advances in
-// whole call-cost steps to the last step that ends before the next scheduled event, so this
-// call ends, and the program reads the record, when plain polling's first call past the event
-// would, with every event and interrupt between the same calls.
+// platform call in between) polls again; after two such polls in a row that found the record
+// unchanged, the program is taken to be in a loop that only polls a record that only events
+// change. Time then advances in whole call-cost steps to the last step that ends before the
+// next scheduled event, so this call ends, and the program reads the record, when plain
+// polling's first call past the event would, with every event and interrupt between the same
+// calls. (One back-to-back poll is not enough: a section's last poll and the next section's
+// first come back to back, and what the program does after the second may differ.)
 int sound_get_play_info(PlayHandle handle, PlayInfo** info) {
   Machine& m = Machine::current();
   soundkit::Kit& kit = soundkit::Kit::of(m);
   const ns_t step = m.costs.soundkit_call;
+  const bool again = m.now() == kit.poll_end;
+  const int streak = kit.poll_streak;
   const bool valid = info && handle != 0 && handle == kit.playing;
-  if (valid && m.now() == kit.poll_end && step > 0) {
+  if (valid && again && streak >= 2 && step > 0) {
     const ns_t next = m.sched.next_deadline();
-    if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step) m.spend((next - m.now() - 1) / step * step);
+    if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step)
+      m.spend((next - m.now() - 1) / step * step);
   }
   soundkit::Call c;
   kit.poll_end = -1;
+  kit.poll_streak = 0;
   if (!info) return kSoundBadArgument;
   if (handle == 0 || handle != c.kit.playing) return kSoundBadHandle;
+  const PlayInfo& seen = kit.poll_seen;
+  const bool same = play_info.position == seen.position && play_info.pattern == seen.pattern &&
+                    play_info.row == seen.row && play_info.sync_value == seen.sync_value;
+  kit.poll_streak = again && same ? streak + 1 : 0;
+  kit.poll_seen = play_info;
   *info = &play_info;
   kit.poll_end = m.now();
   return kSoundOk;

@@ -51,8 +51,12 @@ class Kit final : public Device {
   SyncTracker sync;
   FrameTimer frame;
   KitTimer timer;
-  // When the last sound_get_play_info call ended: a call at that very time polls again.
+  // The polls of the play record: when the last one ended (a call at that very time polls
+  // again), what it returned, and how many polls in a row came back to back with the record
+  // unchanged.
   ns_t poll_end = -1;
+  PlayInfo poll_seen;
+  int poll_streak = 0;
 
  private:
   Machine* m_ = nullptr;

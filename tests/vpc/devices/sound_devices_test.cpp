@@ -44,13 +44,18 @@ TEST(LptDac, LatchWritesBecomeTheWaveform) {
   EXPECT_EQ(inp(0x3BC), 0xC0) << "the data register reads back the latch";
 }
 
-TEST(Speaker, FollowsChannelTwoWhileEnabled) {
-  Machine m;
+// Channel 2 as a square wave of `hz`, gated to the speaker.
+void speaker_tone(int hz) {
   outp(0x43, 0xB6);  // channel 2, mode 3
-  const int divisor = 1193182 / 440;
+  const int divisor = 1193182 / hz;
   outp(0x42, divisor & 0xFF);
   outp(0x42, divisor >> 8);
   outp(0x61, inp(0x61) | 0x03);
+}
+
+TEST(Speaker, FollowsChannelTwoWhileEnabled) {
+  Machine m;
+  speaker_tone(440);
   m.spend(kNsPerSecond);
   outp(0x61, inp(0x61) & 0xFC);
   m.spend(kNsPerSecond / 2);
@@ -62,6 +67,31 @@ TEST(Speaker, FollowsChannelTwoWhileEnabled) {
   EXPECT_NEAR(frequency(on, (on.size() / 2) / 48000.0), 440.0, 3.0);
   EXPECT_GT(rms(on), 5000.0);
   EXPECT_LT(rms(off), 50.0) << "speaker data off: silence once the DC blocker settles";
+}
+
+TEST(Speaker, SettlesIntoExactSilenceAndComesBackOnItsOwnSample) {
+  Machine m;
+  speaker_tone(440);
+  m.spend(kNsPerSecond / 4);
+  outp(0x61, inp(0x61) & 0xFC);
+  std::vector<std::int16_t> out;
+  for (int i = 0; i < 40; ++i) {  // pulled as a host does, across the quiet stretch
+    m.spend(50 * kNsPerMs + 7);
+    m.audio.pull_until(m.now(), out);
+  }
+  m.spend(12'345);  // the next sound starts inside a sample
+  const ns_t on = now();
+  outp(0x61, inp(0x61) | 0x03);
+  m.spend(kNsPerSecond / 4);
+  m.audio.pull_until(m.now(), out);
+  ASSERT_EQ(out.size(), 2 * AudioBus::frames_at(m.now()));
+  const std::size_t first = AudioBus::frames_at(on);
+  // One second after the speaker went quiet its decay has ended in zeros.
+  for (std::size_t i = AudioBus::frames_at(kNsPerSecond / 4 + kNsPerSecond); i < first; ++i)
+    ASSERT_EQ(out[2 * i], 0) << "sample " << i;
+  EXPECT_NE(out[2 * first], 0) << "the sample holding the start of the sound";
+  std::vector<std::int16_t> tone(out.begin() + 2 * (first + 4800), out.end());
+  EXPECT_NEAR(frequency(tone, (tone.size() / 2) / 48000.0), 440.0, 5.0);
 }
 
 TEST(CardProfiles, ParseTable) {

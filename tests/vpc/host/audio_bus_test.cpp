@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "vpc/core/audio_bus.h"
@@ -177,6 +180,105 @@ TEST(AudioBus, ASourceThatFallsBehindStaysAlignedWithTime) {
   for (std::size_t i = 480; i < 960; ++i)
     EXPECT_EQ(out[i * 2], static_cast<std::int16_t>(std::lrint(static_cast<float>(i % 100) / 200.0f * 32767.0f)))
         << i;
+}
+
+// A source that plays a script of steps, each either sound or silence, pushing silence as a
+// count or as written-out zeros.
+class Scripted : public AudioSource {
+ public:
+  struct Step {
+    ns_t until;  // renders up to this time...
+    bool sound;  // ...a ramp, or silence
+  };
+  Scripted(std::vector<Step> script, bool counted) : script_(std::move(script)), counted_(counted) {}
+  AudioStream* stream = nullptr;
+  void render_to(ns_t t) override {
+    const auto due = AudioBus::frames_at(t);
+    while (done_ < due) {
+      std::size_t k = 0;
+      while (k + 1 < script_.size() && AudioBus::frames_at(script_[k].until) <= done_) ++k;
+      const std::uint64_t end = std::min(due, AudioBus::frames_at(script_[k].until));
+      const std::size_t n = static_cast<std::size_t>(std::max<std::uint64_t>(end, done_ + 1) - done_);
+      if (script_[k].sound) {
+        std::vector<float> f;
+        for (std::size_t i = 0; i < n; ++i) {
+          const float v = static_cast<float>((done_ + i) % 97) / 150.0f - 0.3f;
+          f.push_back(v);
+          f.push_back(-v);
+        }
+        stream->push(f.data(), n);
+      } else if (counted_) {
+        stream->push_silence(n);
+      } else {
+        const std::vector<float> zeros(n * 2, 0.0f);
+        stream->push(zeros.data(), n);
+      }
+      done_ += n;
+    }
+  }
+
+ private:
+  std::vector<Step> script_;
+  bool counted_;
+  std::uint64_t done_ = 0;
+};
+
+TEST(AudioBus, CountedSilenceMixesExactlyAsWrittenOutZeros) {
+  const std::vector<Scripted::Step> script = {
+      {3 * kNsPerMs, false},  {17 * kNsPerMs, true}, {40 * kNsPerMs, false},
+      {41 * kNsPerMs, true},  {45 * kNsPerMs, false}, {90 * kNsPerMs, true},
+      {2500 * kNsPerMs, false}};
+  for (double rate : {48000.0, 22050.0}) {  // straight into the mix, and through the resampler
+    SCOPED_TRACE(rate);
+    std::vector<std::int16_t> out[2];
+    for (int counted = 0; counted < 2; ++counted) {
+      AudioBus bus;
+      Scripted s(script, counted != 0);
+      Sine other(48000, 440, 0.25f);  // a second source under the first
+      s.stream = bus.add(&s, rate);
+      other.bind(bus.add(&other, 48000));
+      for (ns_t t : {1 * kNsPerMs, 10 * kNsPerMs, 10 * kNsPerMs + 7, 44 * kNsPerMs, 300 * kNsPerMs,
+                     2600 * kNsPerMs})
+        bus.pull_until(t, out[counted]);
+    }
+    EXPECT_EQ(out[0], out[1]);
+  }
+}
+
+TEST(AudioBus, MixRoundsToNearestEvenAndClampsInEveryPosition) {
+  // Frames of chosen values, pushed in a run long enough for any blocked conversion and its tail.
+  const float values[] = {0.0f,      1.0f / 32767, 0.5f / 32767, 1.5f / 32767, -0.5f / 32767,
+                          -2.5f / 32767, 0.25f,   -0.25f,       1.0f,         -1.0f,
+                          1.5f,      -1.5f,        0.999999f,    1e-30f,       -3.5f / 32767};
+  class Values : public AudioSource {
+   public:
+    AudioStream* stream = nullptr;
+    std::vector<float> frames;
+    void render_to(ns_t t) override {
+      const auto due = AudioBus::frames_at(t);
+      if (due > done_ && !frames.empty()) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - done_, frames.size() / 2 - done_));
+        stream->push(frames.data() + done_ * 2, n);
+        done_ += n;
+      }
+    }
+    std::uint64_t done_ = 0;
+  };
+  AudioBus bus;
+  Values s;
+  s.stream = bus.add(&s, 48000);
+  for (int i = 0; i < 37; ++i) {
+    const float v = values[i % std::size(values)];
+    s.frames.push_back(v);
+    s.frames.push_back(values[(i + 3) % std::size(values)]);
+  }
+  std::vector<std::int16_t> out;
+  bus.pull_until(AudioBus::frames_at(0) + 37 * kNsPerSecond / 48000 + 1, out);
+  ASSERT_EQ(out.size(), s.frames.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const float v = std::clamp(s.frames[i] * 32767.0f, -32768.0f, 32767.0f);
+    EXPECT_EQ(out[i], static_cast<std::int16_t>(std::lrint(v))) << i << ": " << s.frames[i];
+  }
 }
 
 }  // namespace
