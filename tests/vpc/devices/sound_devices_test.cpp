@@ -71,27 +71,38 @@ TEST(Speaker, FollowsChannelTwoWhileEnabled) {
 
 TEST(Speaker, SettlesIntoExactSilenceAndComesBackOnItsOwnSample) {
   Machine m;
-  speaker_tone(440);
-  m.spend(kNsPerSecond / 4);
-  outp(0x61, inp(0x61) & 0xFC);
+  outp(0x43, 0xB6);  // channel 2, mode 3, 440 Hz; the gate starts it
+  const int divisor = 1193182 / 440;
+  outp(0x42, divisor & 0xFF);
+  outp(0x42, divisor >> 8);
+  m.spend(12'345);  // the sound starts inside a sample
+  const ns_t on1 = now();
+  outp(0x61, 0x03);
+  m.spend(kNsPerSecond / 4 - m.costs.port_io);
+  outp(0x61, 0x00);
   std::vector<std::int16_t> out;
   for (int i = 0; i < 40; ++i) {  // pulled as a host does, across the quiet stretch
     m.spend(50 * kNsPerMs + 7);
     m.audio.pull_until(m.now(), out);
   }
-  m.spend(12'345);  // the next sound starts inside a sample
-  const ns_t on = now();
-  outp(0x61, inp(0x61) | 0x03);
+  // The second start lies a whole number of samples (3 samples = 62.5 us) after the first, so
+  // the two starts are sampled alike.
+  const ns_t on2 = on1 + ns_t{62'500} * 40'000;
+  m.spend(on2 - now());
+  outp(0x61, 0x03);
   m.spend(kNsPerSecond / 4);
   m.audio.pull_until(m.now(), out);
   ASSERT_EQ(out.size(), 2 * AudioBus::frames_at(m.now()));
-  const std::size_t first = AudioBus::frames_at(on);
+  const std::size_t first1 = AudioBus::frames_at(on1), first2 = AudioBus::frames_at(on2);
+  ASSERT_EQ(first2 - first1, 120'000u);
   // One second after the speaker went quiet its decay has ended in zeros.
-  for (std::size_t i = AudioBus::frames_at(kNsPerSecond / 4 + kNsPerSecond); i < first; ++i)
+  for (std::size_t i = AudioBus::frames_at(on1 + kNsPerSecond / 4 + kNsPerSecond); i < first2; ++i)
     ASSERT_EQ(out[2 * i], 0) << "sample " << i;
-  EXPECT_NE(out[2 * first], 0) << "the sample holding the start of the sound";
-  std::vector<std::int16_t> tone(out.begin() + 2 * (first + 4800), out.end());
-  EXPECT_NEAR(frequency(tone, (tone.size() / 2) / 48000.0), 440.0, 5.0);
+  // The second sound begins on its own sample: its first samples are the first sound's.
+  const std::vector<std::int16_t> start1(out.begin() + 2 * first1, out.begin() + 2 * (first1 + 200));
+  const std::vector<std::int16_t> start2(out.begin() + 2 * first2, out.begin() + 2 * (first2 + 200));
+  EXPECT_EQ(start2, start1);
+  EXPECT_GT(rms(start2), 3000.0);
 }
 
 TEST(CardProfiles, ParseTable) {
