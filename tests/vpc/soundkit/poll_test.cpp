@@ -100,10 +100,11 @@ TEST(SoundKitPoll, SkippingAheadSeesWhatPollingSees) {
     EXPECT_EQ(skipping.log, plain.log);
     EXPECT_FALSE(plain.served.empty());
     ASSERT_GT(plain.changes.size(), 20u);  // rows, sync values and frames all changed
-    // Skipping ahead takes about one call per event (the kit's 1 ms tick, the frame timer).
+    // Skipping ahead takes about one call per event (the kit's 1 ms tick, the frame timer,
+    // the BIOS tick it passes on) and two more after each change of the record.
     const double seconds = static_cast<double>(plain.changes.back().time) / vpc::kNsPerSecond;
     EXPECT_GT(plain.calls, 150'000u);
-    EXPECT_LT(static_cast<double>(skipping.calls), seconds * (frame_timer ? 2500 : 1100));
+    EXPECT_LT(static_cast<double>(skipping.calls), seconds * (frame_timer ? 3000 : 1500));
   }
 }
 
