@@ -100,5 +100,20 @@ TEST_F(ObjectPart, NumbersOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(KA, 17);
 }
 
+// A second entry with the same scene and object applies both again: the palette is written
+// anew and the object copied anew over whatever the arrays held.
+TEST_F(ObjectPart, EachEntryAppliesSceneAndObjectAgain) {
+  run(0);
+  objx[0] = 12345;
+  vpc::outp(0x3C8, 40);
+  for (int c = 0; c < 3; ++c) vpc::outp(0x3C9, 1);
+  sync[0] = 11;
+  sx = 0;
+  run(0);
+  EXPECT_EQ(objx[0], objtab[3].x[0]);
+  vpc::outp(0x3C7, 40);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(vpc::inp(0x3C9), scenetab[0].palette[40 * 3 + c]);
+}
+
 }  // namespace
 }  // namespace modshow

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "modshow/effects/parts.h"
 #include "modshow/effects/reset.h"
 #include "modshow/effects/vecplot.h"
+#include "modshow/kernel/sync.h"
+#include "modshow/kernel/timebase.h"
 #include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
 
@@ -96,6 +99,49 @@ TEST(DotCloud, DotsOffTheScreenAreSkippedAndNeverErased) {
     }
   }
   EXPECT_EQ(vpc::vga_read8(kVecOffScreen), 0x77);
+}
+
+// The part with the script's row: the scales grow by 1 and the angles turn once per frame drawn,
+// whatever the clock says (ten seconds are waiting in `time`), about one frame a retrace; the
+// last frame's dots stand on the screen.
+TEST(DotCloud, ThePartAdvancesOncePerFrame) {
+  vpc::Machine m;
+  reset_sync();
+  reset_vecplot();
+  sync.fill(0);
+  sync[0] = 13;
+  sync[1] = sync[2] = sync[3] = 20;
+  sync[4] = sync[5] = sync[6] = 1;
+  sync[10] = 4;
+  sync[11] = -3;
+  sync[12] = 2;
+  sync[13] = 160;
+  sync[14] = 100;
+  m.sched.after(300'000'000, [](void*) {
+    syncro[0] = 0;
+    syncce.fill(0);
+    syncce[0] = 1;
+    syncrdy = 1;
+  }, nullptr);
+  modshow::time.store(10'000'000);
+  const std::uint64_t before = m.vga.retrace_count();
+  mainvecplot();
+  const auto retraces = static_cast<std::int32_t>(m.vga.retrace_count() - before);
+  const std::int32_t frames = sync[1] - 20;
+  EXPECT_GE(frames, retraces - 3);
+  EXPECT_LE(frames, retraces);
+  EXPECT_EQ(sync[2], 20 + frames);
+  EXPECT_EQ(sync[7], 4 * frames);
+  EXPECT_EQ(sync[8], -3 * frames);
+  EXPECT_EQ(sync[9], 2 * frames);
+  EXPECT_EQ(sync[13], 160);
+  int shown = 0;
+  for (const std::uint16_t o : vecprev) {
+    ASSERT_NE(o, kVecOffScreen) << "a cloud of this size stays on the screen";
+    const std::uint8_t c = vpc::vga_read8(o);
+    shown += c == 30 || c == 25;
+  }
+  EXPECT_GT(shown, 250);
 }
 
 }  // namespace
