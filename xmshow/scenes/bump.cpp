@@ -97,9 +97,18 @@ void light_bump_frame() {
   vpc::work(vpc::Work::memory_byte, 2 * kWidth);
 }
 
+namespace {
+
+void show_bump_frame() {
+  vpc::vga_write_block(0, bump_frame_buffer.data(), 64000);
+  vpc::frame_presented();
+}
+
+}  // namespace
+
 void bump_frame() {
   light_bump_frame();
-  vpc::vga_write_block(0, bump_frame_buffer.data(), 64000);
+  show_bump_frame();
   bump_state.index_1 = bump_state.index_1 + 1 < kPath1Points ? bump_state.index_1 + 1 : 0;
   bump_state.index_2 = bump_state.index_2 + 1 < kPath2Points ? bump_state.index_2 + 1 : 0;
   bump_state.light_1 = light_path_1[bump_state.index_1];
@@ -108,7 +117,7 @@ void bump_frame() {
 
 void bump_frame_jump() {
   light_bump_frame();
-  vpc::vga_write_block(0, bump_frame_buffer.data(), 64000);
+  show_bump_frame();
   constexpr std::uint32_t kLast = kPath3Points - 1;  // 74
   std::uint32_t& index = bump_state.index_1;
   if ((read_word(show_state.light_jump) & 0xFFFF) == 1) index = index < kLast ? index + 30 : 0;

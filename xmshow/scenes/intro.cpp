@@ -73,6 +73,7 @@ void intro_reveal() {
     ++intro_state.bottom_rows;
     slide_bottom_half();
     slide_top_half();  // second, so it wins where the halves overlap
+    vpc::frame_presented();
     wait_retraces(2);
   } while (intro_state.bottom_rows != 100);
   set_start_address(kJoltStart);
@@ -80,6 +81,7 @@ void intro_reveal() {
   set_start_address(0);
   for (int i = 0; i < kFadeSteps; ++i) {
     fade_slot3_palette_step();
+    vpc::frame_presented();
     ++intro_state.fade_count;
     wait_retraces(4);
   }

@@ -128,7 +128,6 @@ void scene_tunnel_sprite_draw() {
   const tunnel_sprite_vars& s = tunnel_sprite;
   const std::int32_t angle = static_cast<std::int32_t>(tunnel_object.angle);
   copy_to_block(slot_images[2], block_selectors[4]);
-  vpc::work(vpc::Work::memory_byte, kBlockBytes);
   draw_sprite_frame(s.sprite_frame);
   tunnel_step(kTunnelStep, kTunnelStep);
   load_transform_input(card.x, card.y, card.z, card.x, card.y, card.z, kCardVertices);

@@ -279,3 +279,48 @@ TEST(TunnelSpriteDraw, TheCardShowsAtTheCentreAndAFlownAwayCardLeavesTunnelAndLo
 }
 
 }  // namespace
+
+namespace {
+
+// The tunnel object scene's frame on a machine: tunnel texture colours 0-99, object texture
+// raised to 128-255.
+struct ObjectRig : scene_test::Rig {
+  ObjectRig() {
+    set_mode13();
+    for (int i = 0; i < 65536; ++i) slot_images[0][i] = static_cast<std::uint8_t>(i % 100);
+    for (int i = 0; i < 65536; ++i) slot_images[1][i] = static_cast<std::uint8_t>(1 + i % 120);
+    scene_tunnel_object_init();
+  }
+};
+
+TEST(TunnelObjectDraw, ObjectOverTunnelColumnsOverObjectLogoOnTop) {
+  const struct {
+    std::uint32_t position, b6;
+    bool covered;  // the six columns cover everything but the logo
+  } cases[] = {{62, 0, false}, {62, 9, true}};
+  for (const auto& c : cases) {
+    ObjectRig r;
+    EXPECT_EQ(r.m.vga.attr(0x11), 113);  // the border in the column colour
+    show_state.music_position = c.position;
+    show_state.beat_count_6 = c.b6;
+    scene_tunnel_object_draw();
+    const auto s = r.screen();
+    int object = 0, logo = 0, column = 0;
+    for (int i = 0; i < 64000; ++i) {
+      const std::uint8_t p = s[static_cast<std::size_t>(i)];
+      object += p >= 128;
+      logo += p == 127;
+      column += p == 113;
+    }
+    EXPECT_EQ(logo, 420);
+    if (c.covered) {
+      EXPECT_EQ(column, 64000 - 420);
+    } else {
+      EXPECT_GT(object, 300);  // the torus, small at its start distance
+      EXPECT_EQ(column, 0);
+    }
+    EXPECT_TRUE(std::all_of(std::begin(render_buffer), std::end(render_buffer), [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
+}  // namespace
