@@ -101,22 +101,22 @@ TEST(DotCloud, DotsOffTheScreenAreSkippedAndNeverErased) {
   EXPECT_EQ(vpc::vga_read8(kVecOffScreen), 0x77);
 }
 
-// The part with the script's row: the scales grow by 1 and the angles turn once per frame drawn,
-// whatever the clock says (ten seconds are waiting in `time`), about one frame a retrace; the
+// The part with the script's row: the scales, angles and centre advance by their speeds once
+// per frame drawn, whatever the clock says (ten seconds are waiting in `time`), about one frame a retrace; the
 // last frame's dots stand on the screen.
 TEST(DotCloud, ThePartAdvancesOncePerFrame) {
   vpc::Machine m;
   reset_sync();
   reset_vecplot();
-  sync.fill(0);
-  sync[0] = 13;
-  sync[1] = sync[2] = sync[3] = 20;
-  sync[4] = sync[5] = sync[6] = 1;
-  sync[10] = 4;
-  sync[11] = -3;
-  sync[12] = 2;
-  sync[13] = 160;
-  sync[14] = 100;
+  for (const syncrow& row : sync_tab) {
+    if (row[0] == 13) {
+      sync = row;
+      break;
+    }
+  }
+  ASSERT_EQ(sync[0], 13);
+  ASSERT_GT(sync[4], 0) << "the script's cloud grows";
+  const syncrow start = sync;
   m.sched.after(300'000'000, [](void*) {
     syncro[0] = 0;
     syncce.fill(0);
@@ -127,14 +127,11 @@ TEST(DotCloud, ThePartAdvancesOncePerFrame) {
   const std::uint64_t before = m.vga.retrace_count();
   mainvecplot();
   const auto retraces = static_cast<std::int32_t>(m.vga.retrace_count() - before);
-  const std::int32_t frames = sync[1] - 20;
+  const std::int32_t frames = (sync[1] - start[1]) / start[4];
   EXPECT_GE(frames, retraces - 3);
   EXPECT_LE(frames, retraces);
-  EXPECT_EQ(sync[2], 20 + frames);
-  EXPECT_EQ(sync[7], 4 * frames);
-  EXPECT_EQ(sync[8], -3 * frames);
-  EXPECT_EQ(sync[9], 2 * frames);
-  EXPECT_EQ(sync[13], 160);
+  for (const int f : {1, 2, 3, 7, 8, 9}) EXPECT_EQ(sync[f], start[f] + frames * start[f + 3]) << f;
+  for (const int f : {13, 14}) EXPECT_EQ(sync[f], start[f] + frames * start[f + 2]) << f;
   int shown = 0;
   for (const std::uint16_t o : vecprev) {
     ASSERT_NE(o, kVecOffScreen) << "a cloud of this size stays on the screen";
