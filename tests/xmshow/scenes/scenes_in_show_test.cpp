@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -16,22 +17,36 @@
 
 namespace {
 
-// Keeps the frame shown 70 refreshes (about a second) after the music reaches each watched
-// position.
+// Keeps a frame shown about a second (70 refreshes) after the music reaches each watched
+// position: the first from then on that no palette flash covers (a flash sets a whole DAC range
+// to one level of 50 or more, which no scene palette does).
 class MidSectionFrames : public vpc::FrameSink {
  public:
-  explicit MidSectionFrames(std::vector<std::uint32_t> positions) {
+  MidSectionFrames(const vpc::Vga& vga, const std::vector<std::uint32_t>& positions) : vga_(vga) {
     for (const std::uint32_t p : positions) seen_[p] = 0;
   }
   bool wants(std::uint64_t) override {
     const auto it = seen_.find(xmshow::show_state.music_position);
-    return it != seen_.end() && ++it->second == kDelay;
+    return it != seen_.end() && ++it->second >= kDelay && !frames.contains(it->first);
   }
-  void frame(const vpc::Frame& f) override { frames[xmshow::show_state.music_position] = f; }
+  void frame(const vpc::Frame& f) override {
+    if (!flash_showing()) frames[xmshow::show_state.music_position] = f;
+  }
   std::map<std::uint32_t, vpc::Frame> frames;
 
  private:
+  bool flash_showing() const {
+    const auto& dac = vga_.dac();
+    for (const auto [first, count] : {std::pair{0, 64}, std::pair{64, 64}, std::pair{128, 128}}) {
+      const std::uint8_t level = dac[first * 3];
+      bool uniform = level >= 50;
+      for (int i = first * 3; uniform && i < (first + count) * 3; ++i) uniform = dac[i] == level;
+      if (uniform) return true;
+    }
+    return false;
+  }
   static constexpr int kDelay = 70;
+  const vpc::Vga& vga_;
   std::map<std::uint32_t, int> seen_;
 };
 
@@ -46,7 +61,6 @@ const std::map<std::uint32_t, vpc::Frame>& show_frames() {
   static const std::map<std::uint32_t, vpc::Frame> frames = [] {
     std::vector<std::uint32_t> positions;
     for (const Watched& w : kWatched) positions.push_back(w.position);
-    MidSectionFrames sink(positions);
     vpc::MachineConfig cfg;
     cfg.data_dir = std::string(SHOWS_BINARY_DIR) + "/data/xmshow";
     cfg.settings["headless"] = "1";
@@ -54,6 +68,7 @@ const std::map<std::uint32_t, vpc::Frame>& show_frames() {
     opts.headless = true;
     vpc::host::HeadlessHost host(opts);
     vpc::Machine m(cfg);
+    MidSectionFrames sink(m.vga, positions);
     xmshow::reset_program_data();
     host.start(m);
     m.vga.set_frame_sink(&sink);
