@@ -101,22 +101,21 @@ void make_map_and_tint(lensdata& d) {
 }
 
 // The row path: falls from 200 to the top in 36 frames, rests there, bounces four times down to
-// 120 and back, and rises back to 200 over the last 36 frames.
+// 120 and back (arcs of 116, 116, 116 and 115 frames, each starting at the top), and rises
+// back to 200 over the last 36 frames.
 void make_path(lensdata& d) {
   constexpr int kRestEnd = 61, kRiseStart = kLensFrames - 36;
-  for (int k = 0; k < kLensFrames; ++k) {
-    double y;
-    if (k < kRestEnd) {
-      y = std::fmax(0, 200 - std::ceil(45.0 * k / 8));
-    } else if (k < kRiseStart) {
-      const double span = (kRiseStart - kRestEnd) / 4.0;
-      const double t = std::fmod(k - kRestEnd, span) / span;
-      y = std::floor(480 * t * (1 - t));
-    } else {
-      y = std::fmin(200, std::ceil(45.0 * (k - kRiseStart + 1) / 8));
+  for (int k = 0; k < kRestEnd; ++k)
+    d.path[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::fmax(0, 200 - std::ceil(45.0 * k / 8)));
+  int k = kRestEnd;
+  for (const int len : {116, 116, 116, 115})
+    for (int i = 0; i < len; ++i, ++k) {
+      const double t = static_cast<double>(i) / len;
+      d.path[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::lround(480 * t * (1 - t)));
     }
-    d.path[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(y);
-  }
+  for (; k < kLensFrames; ++k)
+    d.path[static_cast<std::size_t>(k)] =
+        static_cast<std::uint8_t>(std::fmin(200, std::ceil(45.0 * (k - kRiseStart + 1) / 8)));
 }
 
 }  // namespace
