@@ -13,6 +13,7 @@ HeadlessHost::HeadlessHost(const HostOptions& opts) : opts_(opts) {}
 
 HeadlessHost::~HeadlessHost() {
   if (m_) m_->vga.set_frame_sink(nullptr);
+  if (index_) std::fclose(index_);
 }
 
 std::string HeadlessHost::open_outputs() {
@@ -22,6 +23,10 @@ std::string HeadlessHost::open_outputs() {
     if (!std::filesystem::is_directory(opts_.frames_dir))
       return "cannot create the frame directory " + opts_.frames_dir +
              (ec ? ": " + ec.message() : std::string());
+    const std::string index = (std::filesystem::path(opts_.frames_dir) / "frames.tsv").string();
+    index_ = std::fopen(index.c_str(), "w");
+    if (!index_) return "cannot write " + index;
+    std::fputs("retrace\ttime_ms\twidth\theight\trefresh_hz\n", index_);
   }
   if (!opts_.wav_path.empty() && !wav_.open(opts_.wav_path, AudioBus::kRate)) return wav_.error();
   if (!opts_.log_path.empty() && !log_.open(opts_.log_path)) return log_.error();
@@ -74,6 +79,12 @@ void HeadlessHost::frame(const Frame& f) {
   char name[40];
   std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(f.number));
   frame_error_ = write_png((std::filesystem::path(opts_.frames_dir) / name).string(), f);
+  if (!frame_error_.empty() || !index_) return;
+  const double hz = 1e9 * static_cast<double>(f.period_den) / static_cast<double>(f.period_num);
+  if (std::fprintf(index_, "%llu\t%lld.%03lld\t%d\t%d\t%.3f\n", static_cast<unsigned long long>(f.number),
+                   static_cast<long long>(f.time / kNsPerMs), static_cast<long long>(f.time % kNsPerMs / kNsPerUs),
+                   f.width, f.height, hz) < 0)
+    frame_error_ = "cannot write the frame index in " + opts_.frames_dir;
 }
 
 std::string HeadlessHost::finish(Machine& m, int status) {
@@ -86,6 +97,8 @@ std::string HeadlessHost::finish(Machine& m, int status) {
   slice_.stop(m.sched);
   m_ = nullptr;
   std::string err = frame_error_;
+  if (index_ && std::fclose(index_) != 0 && err.empty()) err = "cannot write the frame index in " + opts_.frames_dir;
+  index_ = nullptr;
   if (!wav_.close() && err.empty()) err = wav_.error();
   if (!log_.close() && err.empty()) err = log_.error();
   return err;

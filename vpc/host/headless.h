@@ -1,9 +1,12 @@
 // The headless host: virtual time runs flat out. Every host slice (10 ms of virtual time) it
 // pulls the audio bus (into the WAV file), writes the event log's new lines and lets a derived
-// host do its own work; every Nth frame goes to a PNG file; the run limit stops the machine at
-// exactly its virtual time.
+// host do its own work; every Nth frame goes to a PNG file, listed in DIR/frames.tsv (retrace
+// number, virtual time of the capture in ms, width, height, refresh rate in Hz, so that the
+// frames of modes with different refresh rates can be joined with the WAV); the run limit stops
+// the machine at exactly its virtual time.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,7 @@ class HeadlessHost : public FrameSink {
   LogWriter log_;
   std::vector<std::int16_t> audio_;
   std::string frame_error_;
+  std::FILE* index_ = nullptr;  // DIR/frames.tsv
 };
 
 }  // namespace vpc::host

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,36 @@ TEST(Programs, HeadlessSelfTestRunsAreRepeatableByteForByte) {
   EXPECT_NE(log->second.find("1000.000\tkey\t1E61\n"), std::string::npos) << log->second;
   EXPECT_NE(log->second.find("2000.000\tkey\t3920\n"), std::string::npos) << log->second;
   EXPECT_TRUE(log->second.ends_with("2500.000\texit\t0\n")) << log->second;
+
+  // The frame index: a header, then one line per PNG, the text-mode frame before the mode set
+  // and the 320x200 ones after it, each captured at the end of its active display.
+  const auto index = std::find_if(files.begin(), files.end(), [](auto& f) { return f.first == "frames/frames.tsv"; });
+  ASSERT_NE(index, files.end());
+  std::istringstream in(index->second);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "retrace\ttime_ms\twidth\theight\trefresh_hz");
+  int rows = 0;
+  double last_ms = -1;
+  unsigned long long last_retrace = 0;
+  int last_w = 0;
+  while (std::getline(in, line)) {
+    unsigned long long retrace = 0;
+    double ms = 0, hz = 0;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%llu\t%lf\t%d\t%d\t%lf", &retrace, &ms, &w, &h, &hz), 5) << line;
+    EXPECT_EQ(retrace % 16, 0u) << line;
+    EXPECT_GT(ms, last_ms) << line;
+    // In one mode the captures lie whole frame periods apart.
+    if (w == last_w) EXPECT_NEAR(ms - last_ms, static_cast<double>(retrace - last_retrace) * 1000.0 / hz, 0.0011) << line;
+    last_ms = ms;
+    last_retrace = retrace;
+    last_w = w;
+    EXPECT_TRUE((w == 720 && h == 400) || (w == 320 && h == 200)) << line;
+    EXPECT_NEAR(hz, w == 720 ? 70.087 : 70.086, 0.001) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, count_frames(files));
 }
 
 TEST(Programs, HeadlessShowRunsAreRepeatableByteForByte) {
