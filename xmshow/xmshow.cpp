@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       "0.1.0",
       "xmshow",
       &xmshow::main,
-      {{"--setup", "auto|ask", "sound device set-up: asked on the terminal or chosen automatically (default ask)",
+      {{"--setup", "auto|ask", "sound set-up screen on the machine's text screen, or its defaults at once (default: ask in the window or with --keys)",
         &set_setup}},
   };
   return vpc::host::run_program(argc, argv, info);

@@ -113,6 +113,11 @@ void Machine::idle() {
   run_to_next_event();
 }
 
+void Machine::wait_for_key() {
+  if (keyboard.no_more_keys()) fault("the program waits for a key, but no more keys will come");
+  run_to_next_event();
+}
+
 void Machine::run_to_next_event() {
   const ns_t next = sched.next_deadline();
   if (next == std::numeric_limits<ns_t>::max())

@@ -83,6 +83,8 @@ class Machine {
   // The same without those checks, for the BIOS's and DOS's own waits for a key (which run
   // with interrupts enabled on a PC, whatever the caller's flag).
   void run_to_next_event();
+  // One step of a wait for a key: a fault when the host can give no more keys.
+  void wait_for_key();
   // Delivers pending interrupts while the interrupt flag is set.
   void deliver_interrupts();
 

@@ -15,9 +15,14 @@ class Keyboard {
   std::optional<std::uint16_t> pop();
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
+  // Set by a host that can give no more keys (a headless run past its last scripted key): a
+  // program that then waits for a key would wait for ever.
+  void set_no_more_keys(bool v) { no_more_keys_ = v; }
+  bool no_more_keys() const { return no_more_keys_; }
 
  private:
   std::deque<std::uint16_t> keys_;
+  bool no_more_keys_ = false;
 };
 
 }  // namespace vpc

@@ -93,16 +93,24 @@ void press_key(Machine& m, std::uint16_t code) {
   m.log.add(m.now(), "key", {EventLog::hex(code)});
 }
 
-void KeyScript::start(Machine& m, const std::vector<ScriptedKey>& keys) {
+void KeyScript::start(Machine& m, const std::vector<ScriptedKey>& keys, bool last_keys) {
   presses_.clear();
   presses_.reserve(keys.size());  // the events point into this vector: no reallocation after
-  for (const ScriptedKey& k : keys) presses_.push_back({&m, k.code});
+  ns_t latest = -1;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    presses_.push_back({&m, keys[i].code, false});
+    if (keys[i].time >= latest) latest = keys[i].time, last = i;
+  }
+  if (last_keys && presses_.empty()) m.keyboard.set_no_more_keys(true);
+  if (last_keys && !presses_.empty()) presses_[last].last = true;
   for (std::size_t i = 0; i < keys.size(); ++i) m.sched.at(keys[i].time, &fire, &presses_[i]);
 }
 
 void KeyScript::fire(void* ctx) {
   const Press& p = *static_cast<const Press*>(ctx);
   press_key(*p.m, p.code);
+  if (p.last) p.m->keyboard.set_no_more_keys(true);
 }
 
 }  // namespace vpc::host

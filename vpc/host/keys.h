@@ -35,12 +35,15 @@ void press_key(Machine& m, std::uint16_t code);
 // Schedules the scripted presses on the machine's clock. The script must outlive the run.
 class KeyScript {
  public:
-  void start(Machine& m, const std::vector<ScriptedKey>& keys);
+  // `last_keys`: no key comes after the script's (a headless run); the keyboard says so once
+  // the last one has been pressed.
+  void start(Machine& m, const std::vector<ScriptedKey>& keys, bool last_keys = false);
 
  private:
   struct Press {
     Machine* m;
     std::uint16_t code;
+    bool last;
   };
   static void fire(void* ctx);
   std::vector<Press> presses_;

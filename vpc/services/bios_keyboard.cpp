@@ -12,7 +12,7 @@ void Bios::int16(Regs& r) {
   switch (r.ah()) {
     case 0x00:
     case 0x10:
-      while (m_->keyboard.empty()) m_->run_to_next_event();
+      while (m_->keyboard.empty()) m_->wait_for_key();
       r.set_ax(*m_->keyboard.pop());
       break;
     case 0x01:

@@ -54,7 +54,7 @@ std::uint8_t Dos::console_key() {
     pending_scan_.reset();
     return scan;
   }
-  while (m_->keyboard.empty()) m_->run_to_next_event();
+  while (m_->keyboard.empty()) m_->wait_for_key();
   const std::uint16_t key = *m_->keyboard.pop();
   const auto ascii = static_cast<std::uint8_t>(key);
   if (ascii == 0) pending_scan_ = static_cast<std::uint8_t>(key >> 8);

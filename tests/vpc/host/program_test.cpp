@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
 
 namespace {
@@ -209,6 +210,33 @@ TEST(Programs, WindowOpensUnderAVirtualDisplay) {
                        "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
+}
+
+// A headless xmshow run whose key script drives the sound set-up screen: the menu is in the
+// frames while it waits, the keys choose the rate, and the banner that follows is in the
+// frames as text. Asked for without keys, the set-up screen's wait is a machine fault.
+TEST(Programs, KeyScriptDrivesTheSetUpScreenAndTheBannerIsInTheFrames) {
+  const fs::path dir = temp_dir("setup_keys");
+  const Result r = run("xmshow", "--headless --seconds 1 --keys 0.3:down,0.4:right,0.5:enter --frames '" +
+                                     (dir / "f").string() + "' --frame-every 5");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Sound set-up: Virtual PC audio bus, 44100 Hz\n", 0), 0u) << r.out;
+  // Frame 20 (0.29 s): the menu with the Output line chosen.
+  const auto menu = vpc::host::testing::read_png((dir / "f/frame_000020.png").string());
+  EXPECT_NE(vpc::host::testing::text_row(menu, 8).find("Sound set-up"), std::string::npos);
+  EXPECT_NE(vpc::host::testing::text_row(menu, 11).find("Output:       Virtual PC audio bus"), std::string::npos)
+      << vpc::host::testing::text_row(menu, 11);
+  EXPECT_NE(vpc::host::testing::text_row(menu, 13).find("Mixing rate:  48000 Hz"), std::string::npos)
+      << vpc::host::testing::text_row(menu, 13);
+  // Frame 40 (0.57 s): the banner in text mode.
+  const auto banner = vpc::host::testing::read_png((dir / "f/frame_000040.png").string());
+  EXPECT_EQ(vpc::host::testing::text_row(banner, 0), "Using vpc sound kit: XM player on libopenmpt");
+  EXPECT_EQ(vpc::host::testing::text_row(banner, 1), "Virtual PC audio bus, 16-bit stereo, using port 0, IRQ 0 and DMA -1");
+  EXPECT_EQ(vpc::host::testing::text_row(banner, 2), "Loading music");
+
+  const Result stuck = run("xmshow", "--headless --setup ask");
+  EXPECT_EQ(stuck.status, 3);
+  EXPECT_EQ(stuck.err, "xmshow: the program waits for a key, but no more keys will come\n");
 }
 
 // Little-endian 32-bit field of a file's bytes.
