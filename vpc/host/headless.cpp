@@ -37,7 +37,7 @@ void HeadlessHost::start(Machine& m) {
   m_ = &m;
   m.log.enable(log_.is_open());
   m.vga.set_frame_sink(this);
-  keys_.start(m, opts_.keys);
+  keys_.start(m, opts_.keys, !live_keys());
   slice_.start(m.sched, kSlice, kSlice, 1, &on_slice, this);
   if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
 }
@@ -58,12 +58,11 @@ void HeadlessHost::on_stop(void*) { throw HostStop{0}; }
 void HeadlessHost::pull(Machine& m) {
   audio_.clear();
   const std::size_t frames = m.audio.pull_until(m.now(), audio_);
-  if (frames == 0) return;
-  wav_.write(audio_.data(), frames);
-  play(audio_.data(), frames);
+  if (frames > 0) wav_.write(audio_.data(), frames);
+  play(audio_.data(), frames, m.now());
 }
 
-void HeadlessHost::play(const std::int16_t*, std::size_t) {}
+void HeadlessHost::play(const std::int16_t*, std::size_t, ns_t) {}
 void HeadlessHost::slice_done(Machine&) {}
 void HeadlessHost::end(Machine&) {}
 

@@ -36,12 +36,16 @@ class HeadlessHost : public FrameSink {
   // outputs closed. Returns "" or the first output failure of the run.
   std::string finish(Machine& m, int status);
 
+  // True when a person can type keys into the run (the window).
+  virtual bool live_keys() const { return false; }
+
   bool wants(std::uint64_t number) override;
   void frame(const Frame& f) override;
 
  protected:
-  // The new audio of a slice (interleaved stereo, 48 kHz).
-  virtual void play(const std::int16_t* samples, std::size_t frames);
+  // The new audio of a slice (interleaved stereo, 48 kHz; possibly none), which brings the
+  // sound up to virtual time `now`.
+  virtual void play(const std::int16_t* samples, std::size_t frames, ns_t now);
   // Called at the end of every slice.
   virtual void slice_done(Machine& m);
   // Called from finish() before the outputs close.

@@ -86,6 +86,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     std::string why;
     host = open_window_host(opts, info.name, why);
     if (!host) say(info, why + "; running headless");
+    else if (!why.empty()) say(info, why + "; the window runs without sound, at the wall clock's pace");
   }
   if (!host) host = std::make_unique<HeadlessHost>(opts);
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
@@ -93,8 +94,9 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     return kUsageStatus;
   }
 
-  // Interactive screens (the sound kit's set-up) never wait for a person in a headless run.
-  if (opts.headless) cfg.settings.insert_or_assign("headless", std::string(1, '1'));
+  // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
+  // the window, or from a key script.
+  if (host->live_keys() || !opts.keys.empty()) cfg.settings.insert_or_assign("interactive", std::string(1, '1'));
   Machine m(cfg);
   catch_stop_signals();
   host->start(m);

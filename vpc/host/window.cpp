@@ -4,17 +4,40 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "vpc/host/frame_queue.h"
+#include "vpc/host/pacing.h"
 
 namespace vpc::host {
 
 namespace {
 
-constexpr std::uint32_t kQueueTargetBytes = AudioBus::kRate * 4 * 60 / 1000;  // 60 ms
 constexpr int kDrainMs = 200;  // longest wait at the end for the queued sound to play out
+
+ns_t wall_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// SDL's queued audio device.
+class SdlAudio final : public AudioOut {
+ public:
+  SdlAudio(SDL_AudioDeviceID id, std::size_t buffer_frames) : id_(id), buffer_frames_(buffer_frames) {}
+  void queue(const std::int16_t* samples, std::size_t frames) override {
+    SDL_QueueAudio(id_, samples, static_cast<std::uint32_t>(frames * 4));
+  }
+  std::size_t queued_frames() override { return SDL_GetQueuedAudioSize(id_) / 4; }
+  std::size_t latency_frames() override { return buffer_frames_; }
+
+ private:
+  SDL_AudioDeviceID id_;
+  std::size_t buffer_frames_;
+};
 
 // BIOS codes of the keys that type no text.
 std::uint16_t special_key(SDL_Keycode k) {
@@ -93,43 +116,46 @@ class WindowHost final : public HeadlessHost {
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no audio device: ") + SDL_GetError();
-    SDL_AudioSpec want{};
-    want.freq = AudioBus::kRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ == 0) return std::string("no audio device: ") + SDL_GetError();
-    SDL_PauseAudioDevice(audio_, 0);
+    // Without a sound device the window still runs, paced by the wall clock, without sound.
+    audio_note_ = open_audio();
+    if (audio_) {
+      sdl_audio_ = std::make_unique<SdlAudio>(audio_, audio_buffer_);
+      pacer_ = std::make_unique<AudioPacer>(*sdl_audio_);
+    } else {
+      pacer_ = std::make_unique<WallPacer>(&wall_now);
+    }
     SDL_StartTextInput();
     return "";
   }
 
+  // "" with a sound device, else why there is none.
+  const std::string& audio_note() const { return audio_note_; }
+
+  bool live_keys() const override { return true; }
   bool wants(std::uint64_t) override { return true; }
 
   void frame(const Frame& f) override {
     HeadlessHost::frame(f);
-    newest_ = f;
-    fresh_ = true;
+    frames_.add(f);
   }
 
  protected:
-  void play(const std::int16_t* samples, std::size_t frames) override {
-    SDL_QueueAudio(audio_, samples, static_cast<std::uint32_t>(frames * 4));
+  void play(const std::int16_t* samples, std::size_t frames, ns_t now) override {
+    pacer_->play(samples, frames, now);
   }
 
   void slice_done(Machine& m) override {
     pump(m);
     present();
-    while (SDL_GetQueuedAudioSize(audio_) > kQueueTargetBytes) {
+    while (pacer_->ahead()) {
       SDL_Delay(2);
       pump(m);
+      present();
     }
   }
 
   void end(Machine&) override {
+    if (!audio_) return;
     for (int waited = 0; waited < kDrainMs && SDL_GetQueuedAudioSize(audio_) > 0; waited += 5) SDL_Delay(5);
   }
 
@@ -141,7 +167,7 @@ class WindowHost final : public HeadlessHost {
         case SDL_QUIT: throw HostStop{0};
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw HostStop{0};
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) fresh_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
           break;
         case SDL_KEYDOWN:
           if (const std::uint16_t code = special_key(e.key.keysym.sym)) press_key(m, code);
@@ -155,18 +181,39 @@ class WindowHost final : public HeadlessHost {
     }
   }
 
+  std::string open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("no audio device: ") + SDL_GetError();
+    SDL_AudioSpec want{};
+    want.freq = AudioBus::kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_ == 0) return std::string("no audio device: ") + SDL_GetError();
+    audio_buffer_ = have.samples;
+    SDL_PauseAudioDevice(audio_, 0);
+    return "";
+  }
+
+  // Shows the frame that belongs to the sound being heard, when it is a new one.
   void present() {
-    if (!fresh_ || newest_.width <= 0 || newest_.height <= 0) return;
-    fresh_ = false;
-    if (!texture_ || tex_w_ != newest_.width || tex_h_ != newest_.height) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                   newest_.width, newest_.height);
-      if (!texture_) return;
-      tex_w_ = newest_.width;
-      tex_h_ = newest_.height;
+    bool fresh = false;
+    const Frame* f = frames_.pick(pacer_->heard(), fresh);
+    if (fresh && f->width > 0 && f->height > 0) {
+      if (!texture_ || tex_w_ != f->width || tex_h_ != f->height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                     f->width, f->height);
+        tex_w_ = f->width;
+        tex_h_ = f->height;
+      }
+      if (texture_) SDL_UpdateTexture(texture_, nullptr, f->rgb.data(), f->width * 3);
+    } else if (!exposed_) {
+      return;
     }
-    SDL_UpdateTexture(texture_, nullptr, newest_.rgb.data(), newest_.width * 3);
+    exposed_ = false;
+    if (!texture_) return;
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
@@ -177,8 +224,12 @@ class WindowHost final : public HeadlessHost {
   SDL_Texture* texture_ = nullptr;
   int tex_w_ = 0, tex_h_ = 0;
   SDL_AudioDeviceID audio_ = 0;
-  Frame newest_;
-  bool fresh_ = false;
+  std::size_t audio_buffer_ = 0;
+  std::string audio_note_;
+  std::unique_ptr<SdlAudio> sdl_audio_;
+  std::unique_ptr<Pacer> pacer_;
+  FrameQueue frames_;
+  bool exposed_ = false;
 };
 
 }  // namespace
@@ -188,6 +239,7 @@ std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& opts, const ch
   auto host = std::make_unique<WindowHost>(opts);
   why = host->open(title);
   if (!why.empty()) return nullptr;
+  why = host->audio_note();
   return host;
 }
 

@@ -1,8 +1,9 @@
 // The window host (SDL2): the audio device is the real clock. Each host slice queues its audio
 // and sleeps while more than about 60 ms is queued, so virtual time runs at the speed of the
-// sound card; the newest completed frame is shown at 4:3; keys go to the BIOS buffer; closing
-// the window ends the run with status 0. Everything the headless host writes (PNG, WAV, log)
-// is written here too.
+// sound card (without a sound device, at the wall clock's, and the sound is dropped); the frame
+// shown, at 4:3, is the newest one whose virtual time is not later than the sound being heard
+// (pacing.h, frame_queue.h); keys go to the BIOS buffer; closing the window ends the run with
+// status 0. Everything the headless host writes (PNG, WAV, log) is written here too.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@
 
 namespace vpc::host {
 
-// Opens the window and the audio device. On failure returns nullptr and says why in `why`
-// ("no display: ...", "no audio device: ...").
+// Opens the window and the audio device. Without a display returns nullptr and says why in
+// `why` ("no display: ..."); without a sound device returns the window and says why there is
+// no sound in `why` ("no audio device: ..."), else leaves `why` empty.
 std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& opts, const char* title,
                                                std::string& why);
 
