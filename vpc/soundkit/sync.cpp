@@ -29,7 +29,7 @@ void SyncTracker::dispatch(Machine& m, ns_t now) {
     play_info.pattern = static_cast<std::uint32_t>(rs.pos.pattern);
     play_info.row = static_cast<std::uint32_t>(rs.pos.row);
     const std::vector<SyncCell>* cells = layout_->row_syncs(rs.pos.pattern, rs.pos.row);
-    if (row_observer) row_observer(now, rs.pos, cells);
+    if (row_observer) row_observer(rs.due, rs.pos, cells);
     if (!cells) continue;
     for (const SyncCell& c : *cells) {
       play_info.sync_value = c.value;

@@ -29,11 +29,12 @@ class SyncTracker {
   // After each rendered chunk: the engine's position and the virtual time the chunk ends at.
   // A position different from the last one is a row start, due at `seen_at`.
   void after_chunk(const Position& p, ns_t seen_at);
-  // From the timer interrupt: handles the row starts due by `now`, in order.
+  // From the timer interrupt: handles the row starts due by `now`, in order (the interrupt
+  // that first comes at or after a row's `seen_at` hands it over).
   void dispatch(Machine& m, ns_t now);
 
-  // Sees every handled row start (for trace tools and tests): time, position, sync commands
-  // (null when none).
+  // Sees every handled row start (for trace tools and tests): the time the output saw it (the
+  // end of the chunk that started it), position, sync commands (null when none).
   std::function<void(ns_t, const Position&, const std::vector<SyncCell>*)> row_observer;
 
  private:

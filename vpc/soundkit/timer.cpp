@@ -7,14 +7,12 @@ namespace vpc::soundkit {
 namespace {
 constexpr std::uint8_t kTimerVector = 0x08;
 constexpr std::int64_t kBiosDivisor = 65536;  // the PIT count behind the BIOS's 18.2 Hz tick
-constexpr ns_t kTickPeriod = kNsPerMs;
 }  // namespace
 
 KitTimer::~KitTimer() { detach(); }
 
 void KitTimer::detach() {
   if (!m_) return;
-  tick_.stop(m_->sched);
   m_->cpu.set_vector(kTimerVector, previous_);
   m_ = nullptr;
 }
@@ -26,33 +24,24 @@ void KitTimer::install(Machine& m, Work work, void* ctx) {
   ctx_ = ctx;
   previous_ = m.cpu.vector(kTimerVector);
   m.cpu.set_vector(kTimerVector, m.cpu.handler(&KitTimer::on_irq, this));
-  // PIT channel 0: mode 0 (one shot), count 65536.
-  m.out8(0x43, 0x30);
-  m.out8(0x40, 0x00);
-  m.out8(0x40, 0x00);
+  // PIT channel 0: mode 2 (rate generator), the kit's count, low byte then high byte.
+  m.out8(0x43, 0x34);
+  m.out8(0x40, static_cast<std::uint8_t>(kDivisor & 0xFF));
+  m.out8(0x40, static_cast<std::uint8_t>(kDivisor >> 8));
   m.out8(0x21, static_cast<std::uint8_t>(m.in8(0x21) & ~0x01));  // IRQ 0 unmasked
   bios_base_ = m.now();
   bios_ticks_ = 0;
-  const ns_t first = (m.now() / kTickPeriod + 1) * kTickPeriod;
-  tick_.start(m.sched, first, kTickPeriod, 1, &KitTimer::on_tick, this);
 }
 
 void KitTimer::remove() {
   if (!m_) return;
   Machine& m = *m_;
-  tick_.stop(m.sched);
   m.cpu.set_vector(kTimerVector, previous_);
   // Back to the BIOS setting: mode 3, count 65536.
   m.out8(0x43, 0x36);
   m.out8(0x40, 0x00);
   m.out8(0x40, 0x00);
   m_ = nullptr;
-}
-
-void KitTimer::on_tick(void* ctx) {
-  KitTimer& t = *static_cast<KitTimer*>(ctx);
-  t.tick_.rearm(t.m_->sched);
-  t.m_->raise_irq(0);
 }
 
 ns_t KitTimer::bios_tick_time(std::int64_t n) const {

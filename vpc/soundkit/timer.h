@@ -3,16 +3,14 @@
 // the interrupt on to the previous handler (the BIOS tick) at 18.2 Hz on average, as often as
 // the PIT's default rate would have; otherwise it sends the EOI itself.
 //
-// IRQ 0 is raised by the kit's own 1 kHz tick on the whole-millisecond grid of virtual time
-// (the music is rendered in 1 ms chunks on that grid) and by the frame timer's events. PIT
-// channel 0 is put into one-shot mode so that its 18.2 Hz rate no longer reaches the line, and
-// gets its BIOS setting back when the kit closes.
+// PIT channel 0 runs as the kit's rate generator (mode 2, count kDivisor: about 1000.15 Hz) and
+// raises IRQ 0; the frame timer's events raise it too. The channel gets its BIOS setting back
+// (mode 3, count 65536) when the kit closes.
 #pragma once
 #include <cstdint>
 
 #include "vpc/core/clock.h"
 #include "vpc/core/cpu.h"
-#include "vpc/core/scheduler.h"
 
 namespace vpc {
 class Machine;
@@ -23,6 +21,8 @@ namespace vpc::soundkit {
 class KitTimer {
  public:
   using Work = void (*)(void* ctx);
+  // PIT channel 0's count while the kit owns it: 1193182 Hz / 1193, one interrupt per 0.99985 ms.
+  static constexpr std::uint16_t kDivisor = 1193;
 
   ~KitTimer();
   // Installs the handler; `work(ctx)` runs inside it with interrupts disabled.
@@ -34,7 +34,6 @@ class KitTimer {
   bool installed() const { return m_ != nullptr; }
 
  private:
-  static void on_tick(void* ctx);
   static void on_irq(void* ctx);
   ns_t bios_tick_time(std::int64_t n) const;
 
@@ -42,7 +41,6 @@ class KitTimer {
   Work work_ = nullptr;
   void* ctx_ = nullptr;
   FarPtr previous_;
-  Periodic tick_;
   ns_t bios_base_ = 0;
   std::int64_t bios_ticks_ = 0;  // BIOS ticks passed on so far
 };

@@ -90,6 +90,30 @@ inline std::vector<SyncAt> fixture_syncs() {
 
 inline constexpr vpc::ns_t kRow = 120 * vpc::kNsPerMs;
 
+// The times of IRQ 0: a handler put in front of whatever owns vector 08h (hook it after
+// sound_init) notes when each interrupt arrives and passes it on.
+struct Irq0Times {
+  static inline std::vector<vpc::ns_t> times;
+  static inline vpc::FarPtr next;
+  static void hook(vpc::Machine& m) {
+    times.clear();
+    next = m.cpu.vector(0x08);
+    m.cpu.set_vector(0x08, m.cpu.handler(&on_irq));
+  }
+  // The first noted interrupt at or after t (-1 when none is).
+  static vpc::ns_t first_from(vpc::ns_t t) {
+    for (vpc::ns_t i : times)
+      if (i >= t) return i;
+    return -1;
+  }
+
+ private:
+  static void on_irq() {
+    times.push_back(vpc::Machine::current().now());
+    vpc::Machine::current().cpu.call(next);
+  }
+};
+
 // A machine with its data directory, console captured. The set-up screen takes its defaults
 // unless the test says otherwise, so a test run from a terminal never waits for keys.
 struct Rig {

@@ -24,10 +24,12 @@ TEST(SoundKitSync, CallbacksAtRowStartsInChannelOrderOncePerRow) {
   g_calls.clear();
   const vpc::ns_t t0 = rig.start();
   ASSERT_EQ(vpc::sound_set_sync_callback(vpc::play_handle, &on_sync), 0);
+  Irq0Times::hook(*rig.m);
   rig.run_until(t0 + 60 * kRow);
 
-  // A row starting at t0 + n rows is seen at the end of the 1 ms chunk that starts it.
-  auto at = [&](int n) { return t0 + n * kRow + vpc::kNsPerMs; };
+  // A row starting at t0 + n rows is seen at the end of the 1 ms chunk that starts it, and
+  // handed to the program by the kit's first timer interrupt from then on.
+  auto at = [&](int n) { return Irq0Times::first_from(t0 + n * kRow + vpc::kNsPerMs); };
   const std::vector<Call> want = {
       {at(2), 0x10, 0, 2},  {at(2), 0x11, 0, 2},  {at(5), 0x01, 0, 5},
       {at(16), 0x62, 1, 0}, {at(31), 0x00, 1, 15},
@@ -54,9 +56,11 @@ TEST(SoundKitSync, PlayInfoFollowsEveryRow) {
   vpc::PlayInfo* info = nullptr;
   ASSERT_EQ(vpc::sound_get_play_info(vpc::play_handle, &info), 0);
   ASSERT_EQ(info, &vpc::play_info);
+  Irq0Times::hook(*rig.m);
 
   // Sample the record every 0.25 ms (at t the kit's interrupt due at t has run) and keep its
   // changes.
+  constexpr vpc::ns_t kStep = 250 * vpc::kNsPerUs;
   struct Change {
     vpc::ns_t time;
     std::uint32_t position, pattern, row;
@@ -64,7 +68,7 @@ TEST(SoundKitSync, PlayInfoFollowsEveryRow) {
   std::vector<Change> changes;
   vpc::PlayInfo last{};
   last.row = 999;  // so that the first sample counts as a change
-  for (vpc::ns_t t = t0; t < t0 + 50 * kRow; t += 250 * vpc::kNsPerUs) {
+  for (vpc::ns_t t = t0; t < t0 + 50 * kRow; t += kStep) {
     rig.run_until(t);
     if (info->row != last.row || info->position != last.position) {
       changes.push_back({t, info->position, info->pattern, info->row});
@@ -79,7 +83,9 @@ TEST(SoundKitSync, PlayInfoFollowsEveryRow) {
   for (int n = 0; n < 48; ++n) {
     SCOPED_TRACE(n);
     if (n > 0) {
-      EXPECT_EQ(changes[n].time, t0 + n * kRow + vpc::kNsPerMs);
+      // The first sample at or after the interrupt that hands the row over.
+      const vpc::ns_t handed = Irq0Times::first_from(t0 + n * kRow + vpc::kNsPerMs);
+      EXPECT_EQ(changes[n].time, t0 + (handed - t0 + kStep - 1) / kStep * kStep);
     }
     EXPECT_EQ(changes[n].position, static_cast<std::uint32_t>(n / 16));
     EXPECT_EQ(changes[n].pattern, patterns[n / 16]);
