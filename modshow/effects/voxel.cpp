@@ -3,6 +3,7 @@
 #include "modshow/effects/voxel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "modshow/effects/parts.h"
 #include "modshow/effects/retrace.h"
@@ -88,20 +89,30 @@ void voxel() {
   vpc::work(vpc::Work::pixel_drawn, drawn);
 }
 
+void fillcolumns(const std::uint8_t* src, std::uint8_t* dst) {
+  // Eight columns at a time: a byte mask of the drawn pixels picks between them and the
+  // colours carried down from above.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  std::array<std::uint64_t, kFrameW / 8> carried{};
+  for (int row = 0; row < kFrameH; ++row) {
+    for (int g = 0; g < kFrameW / 8; ++g) {
+      const std::size_t at = static_cast<std::size_t>(row * kFrameW + g * 8);
+      std::uint64_t v;
+      std::memcpy(&v, src + at, 8);
+      const std::uint64_t drawn = ((v | ((v & kLow7) + kLow7)) & kHigh) >> 7;
+      const std::uint64_t mask = drawn * 0xFF;
+      std::uint64_t& c = carried[static_cast<std::size_t>(g)];
+      c = (v & mask) | (c & ~mask);
+      std::memcpy(dst + at, &c, 8);
+    }
+  }
+}
+
 void voxelblit() {
   const auto frame = vpc::mem(scrbuffptrp, kFrameBytes);
-  std::array<std::uint8_t, kFrameW> carried{};
   std::array<std::uint8_t, kFrameBytes> screen;
-  for (int row = 0; row < kFrameH; ++row) {
-    std::uint8_t* f = frame.data() + row * kFrameW;
-    std::uint8_t* out = screen.data() + row * kFrameW;
-    for (int x = 0; x < kFrameW; ++x) {
-      const std::uint8_t c = f[x] != 0 ? f[x] : carried[static_cast<std::size_t>(x)];
-      carried[static_cast<std::size_t>(x)] = c;
-      out[x] = c;
-    }
-    std::fill_n(f, kFrameW, std::uint8_t{0});
-  }
+  fillcolumns(frame.data(), screen.data());
+  std::fill(frame.begin(), frame.end(), std::uint8_t{0});
   vpc::vga_write_block(0, screen.data(), kFrameBytes);
   vpc::work(vpc::Work::memory_byte, kFrameBytes);
 }

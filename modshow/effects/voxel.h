@@ -77,5 +77,8 @@ void camerasteps();
 void burnpass(std::uint32_t p0, std::uint32_t n, std::int32_t k);
 // Fills each column of the frame downward from its drawn pixels, in place.
 void filldown();
+// The column fill from a 320 x 200 frame `src` into `dst` (which may be `src`): each pixel is
+// the last non-zero pixel at or above it in its column, 0 above the first.
+void fillcolumns(const std::uint8_t* src, std::uint8_t* dst);
 
 }  // namespace modshow

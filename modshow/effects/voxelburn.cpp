@@ -70,14 +70,7 @@ void burnpass(std::uint32_t p0, std::uint32_t n, std::int32_t k) {
 
 void filldown() {
   const auto frame = vpc::mem(scrbuffptrp, kFrameBytes);
-  std::array<std::uint8_t, kFrameW> carried{};
-  for (int row = 0; row < kFrameH; ++row) {
-    std::uint8_t* f = frame.data() + row * kFrameW;
-    for (int x = 0; x < kFrameW; ++x) {
-      if (f[x] != 0) carried[static_cast<std::size_t>(x)] = f[x];
-      f[x] = carried[static_cast<std::size_t>(x)];
-    }
-  }
+  fillcolumns(frame.data(), frame.data());
   vpc::work(vpc::Work::memory_byte, kFrameBytes);
 }
 
