@@ -5,23 +5,23 @@
 namespace xmshow {
 
 // A chrome bowl with a rolled lip (1356 vertices, 2603 faces, slot 0): outside, lip and inside
-// as one surface, closed at the outer bottom by a pole and left open in a hole two units wide at
-// the inner bottom. Normals of length 68 (the scene rotates it at scale 110000).
+// as one surface, closed at the outer bottom by a pole and left open in a hole four units
+// across at the inner bottom. Normals of length 68 (the scene rotates it at scale 110000).
 inline constexpr int kEnvmapObjectVertices = 1356;
 inline constexpr int kEnvmapObjectFaces = 2603;
 const mesh& envmap_object();
 
 // A round blob: a sphere of 18 rings of 16 vertices and two poles (290 vertices, 576 faces,
 // slot 4), radius 28, normals of length 26: the scale grows from 170000 to about 340000 over
-// the section, and the environment map stays unwrapped across it.
+// the section, and the environment map reads within its 256 texels for nearly all of it.
 inline constexpr int kWobbleObjectVertices = 290;
 inline constexpr int kWobbleObjectFaces = 576;
 const mesh& wobble_object();
 
-// The show's mark in 3D (2969 vertices, 5704 faces, slot 0): a ring (a torus of 149 x 16)
-// crossed by a slanting bar pointed at both ends (5 rings of 117), radius about 118: the
-// approach brings it to z = 263, just in front of the eye's unit plane. Normals of length 188
-// (scale 40000).
+// The show's mark in 3D (2969 vertices, 5704 faces, slot 0): a ring (a torus of 149 x 16,
+// radius 95 to the outside of its tube) crossed by a slanting bar pointed at both ends (5 rings
+// of 117, 236 long). The approach ends at z = 263, where the ring fills most of the screen's
+// height. Normals of length 188 (scale 40000).
 inline constexpr int kFinaleObjectVertices = 2969;
 inline constexpr int kFinaleObjectFaces = 5704;
 const mesh& finale_object();
