@@ -515,11 +515,13 @@ Record emblem_relief() {
     return r;
 }
 
-// Landscape height source: rolling hills with a winding valley, 0-255.
+// Landscape height source: rolling hills with a winding valley, 0-255. The landscape shows a
+// 30 x 30 window of it at a time, so the hills are about 20 pixels across: each window holds a
+// few of them.
 Record hills() {
     Record r{Image(320, 200), {}};
     paint(r.image, [](int x, int y) {
-        const double n = fbm(x, y, 320, 6, 4, 141);
+        const double n = fbm(x, y, 320, 16, 3, 141);
         const double valley = art::smooth(clamp01(std::fabs(y - 100 - 40 * std::sin(x / 45.0)) / 60.0));
         const double hill = art::smooth(clamp01((n - 0.3) / 0.4));
         return static_cast<uint8_t>(std::clamp(255 * (0.25 * valley + 0.75 * hill * (0.3 + 0.7 * valley)), 0.0, 255.0));
