@@ -1,18 +1,21 @@
-# Shared by ./play and ./test: installs the missing Debian packages of .ci/packages and
-# configures and builds a CMake/Ninja build directory.
+# Shared by ./play and ./test: installs the missing Debian packages of package lists in .ci/
+# and configures and builds a CMake/Ninja build directory.
 
 shows_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# shows_install_packages LIST... (names of lists in .ci/: play, test)
 shows_install_packages() {
-  local missing=() pkg
-  while read -r pkg; do
-    pkg="${pkg%%#*}"
-    pkg="${pkg//[[:space:]]/}"
-    [ -z "$pkg" ] && continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
-  done < "$shows_root/.ci/packages"
+  local missing=() pkg list
+  for list in "$@"; do
+    while read -r pkg; do
+      pkg="${pkg%%#*}"
+      pkg="${pkg//[[:space:]]/}"
+      [ -z "$pkg" ] && continue
+      if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$pkg")
+      fi
+    done < "$shows_root/.ci/packages-$list"
+  done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing Debian packages: ${missing[*]}"
   local sudo=()
