@@ -21,10 +21,21 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace vpc::host {
 namespace {
 
-// An Xvfb server for the test program's lifetime, on a display number it picks itself.
+// An Xvfb server for the test program's lifetime, on a display number it picks itself; it does
+// not reset when the first window's connection closes, so the next window finds it ready.
 class VirtualDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
+    // A server whose display cannot be reached (a number taken by another run at the same
+    // moment) is replaced by a new one.
+    for (int tries = 0; tries < 5 && display_.empty(); ++tries) {
+      start();
+      if (display_.empty() || reachable()) break;
+      stop();
+      display_.clear();
+    }
+  }
+  void start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -32,7 +43,7 @@ class VirtualDisplay : public ::testing::Environment {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -46,12 +57,19 @@ class VirtualDisplay : public ::testing::Environment {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
   }
-  void TearDown() override {
+  static bool reachable() {
+    const bool ok = SDL_VideoInit("x11") == 0;
+    SDL_VideoQuit();
+    return ok;
+  }
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
+  void TearDown() override { stop(); }
   static const std::string& display() { return display_; }
 
  private:
