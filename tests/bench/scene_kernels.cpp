@@ -1,0 +1,77 @@
+// The per-pixel kernels of the tunnel and bump-map scenes, one frame each, without the copy to
+// the screen: tunnel_step over the 64000 pixels of map pair A, the bump map's lighting of
+// 198 x 316 pixels with two lights over a relief, and the render buffer's overlay onto block 0.
+// Counter pixels_per_s: output pixels a wall second.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "vpc/core/machine.h"
+#include "vpc/core/pc.h"
+#include "xmshow/render/render_buffer.h"
+#include "xmshow/scenes/bump.h"
+#include "xmshow/scenes/overlay.h"
+#include "xmshow/scenes/tunnel.h"
+#include "xmshow/show/dos_blocks.h"
+#include "xmshow/show/entry.h"
+#include "xmshow/show/picture_slots.h"
+
+namespace {
+
+using namespace xmshow;
+
+struct Rig {
+  vpc::Machine machine;
+  Rig() {
+    reset_program_data();
+    alloc_dos_blocks();
+  }
+};
+
+void BM_TunnelStep(benchmark::State& state) {
+  Rig rig;
+  auto texture = vpc::mem(block_selectors[1], 0, kBlockBytes);
+  for (std::size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<std::uint8_t>(i * 7);
+  load_tunnel_maps(tunnel_pair_a());
+  for (auto _ : state) {
+    tunnel_step(2, 2);
+    benchmark::DoNotOptimize(vpc::mem(block_selectors[0], 0, 1).data());
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TunnelStep);
+
+void BM_BumpLighting(benchmark::State& state) {
+  Rig rig;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      slot_images[0][320 * y + x] = static_cast<std::uint8_t>(128 + 100 * std::sin(x / 9.0) * std::cos(y / 7.0));
+  int frame = 0;
+  for (auto _ : state) {
+    bump_state.light_1 = light_path_1[static_cast<std::size_t>(frame % 300)];
+    bump_state.light_2 = light_path_2[static_cast<std::size_t>(frame % 100)];
+    ++frame;
+    light_bump_frame();
+    benchmark::DoNotOptimize(bump_frame_buffer.data());
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter(198.0 * 316 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BumpLighting);
+
+void BM_Overlay(benchmark::State& state) {
+  Rig rig;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < kRenderBytes; i += 3) render_buffer[i] = static_cast<std::uint8_t>(i);
+    state.ResumeTiming();
+    overlay_renderbuf(kWindowOffset);
+    benchmark::DoNotOptimize(render_buffer);
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Overlay);
+
+}  // namespace
+
+BENCHMARK_MAIN();
