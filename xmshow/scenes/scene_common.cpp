@@ -10,9 +10,14 @@
 #include "xmshow/render/render.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/bump.h"
+#include "xmshow/scenes/distortion.h"
+#include "xmshow/scenes/flares.h"
 #include "xmshow/scenes/intro.h"
 #include "xmshow/scenes/landscape.h"
 #include "xmshow/scenes/object_scenes.h"
+#include "xmshow/scenes/picture_display.h"
+#include "xmshow/scenes/rgb_display.h"
+#include "xmshow/scenes/rgb_object.h"
 #include "xmshow/scenes/title.h"
 #include "xmshow/scenes/tunnel_object.h"
 #include "xmshow/scenes/tunnel_panels.h"
@@ -81,6 +86,11 @@ void reset_scene_state() {
   reset_tunnel_object();
   reset_tunnel_sprite();
   reset_bump();
+  reset_rgb_display();
+  reset_distortion();
+  reset_flares();
+  reset_rgb_object();
+  reset_picture_display();
 }
 
 }  // namespace xmshow

@@ -125,9 +125,10 @@ TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPositio
     EXPECT_GE(std::stoi(f[2]), want.first_row) << "section " << i + 1;
     EXPECT_LE(std::stoi(f[2]), want.first_row + 1) << "section " << i + 1;
   }
-  // The end: after section 36 the program sets text mode and exits with 0, 60 rows after the
-  // section began at row 0 of position 79 (a row's length from the 32 rows of section 4); the
-  // last section's figure closes the log before the exit.
+  // The end: after section 36 the program sets text mode and exits with 0, 60 rows after row 0
+  // of position 79; the last section's figure closes the log before the exit. The music's sync
+  // events carry the times of their rows: the last two in one pattern give a row's length, and
+  // the last one the time of row 0 of position 79 (patterns of 64 rows).
   ASSERT_GE(events.size(), 3u);
   const Event& exit = events.back();
   EXPECT_EQ(exit.name, "exit");
@@ -136,12 +137,19 @@ TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPositio
   const Event& mode = events[events.size() - 3];
   EXPECT_EQ(mode.name, "mode");
   EXPECT_EQ(mode.fields, std::vector<std::string>{"3"});
-  // Section 36 begins when the frame of section 35 in which position 79 arrived is over (its
-  // draw, and a flash's two ticks), so it may start up to that much after the row.
-  const double row_ms = (sections[4].ms - sections[3].ms) / 32;
-  const double last_frame_ms = 50;
-  EXPECT_LE(mode.ms - sections[35].ms, 60 * row_ms + 2.0);
-  EXPECT_GE(mode.ms - sections[35].ms, 60 * row_ms - last_frame_ms);
+  std::vector<Event> syncs;
+  for (const Event& e : events)
+    if (e.name == "sync" && e.fields.size() == 3) syncs.push_back(e);
+  std::size_t last = syncs.size();
+  const auto same_pattern_other_row = [&](std::size_t n) {
+    return syncs[n - 2].fields[1] == syncs[n - 1].fields[1] && syncs[n - 2].fields[2] != syncs[n - 1].fields[2];
+  };
+  while (last >= 2 && !same_pattern_other_row(last)) --last;
+  ASSERT_GE(last, 2u);
+  const Event &a = syncs[last - 2], &b = syncs[last - 1];
+  const double row_ms = (b.ms - a.ms) / (std::stoi(b.fields[2]) - std::stoi(a.fields[2]));
+  const double row0_of_79 = b.ms + ((79 - std::stoi(b.fields[1])) * 64 - std::stoi(b.fields[2])) * row_ms;
+  EXPECT_NEAR(mode.ms - row0_of_79, 60 * row_ms, 2.0);
 }
 
 TEST(WholeShow, EachSectionsRunEndsWithItsFramesAndVirtualSeconds) {
@@ -404,16 +412,14 @@ TEST(FrameClock, StoppedInTheFirstTwoSectionsThenOneTickPerRefreshMeasuredAfterE
     };
     const struct {
       int section;
-      double display_hz;  // the mode the script has set by then (0: left to the section's scenes)
-    } sections[] = {{1, 70}, {2, 70}, {3, 70}, {12, 70}, {13, 70}, {14, 70}, {15, 60}, {16, 0}};
+      double display_hz;  // the mode the script has set by then
+    } sections[] = {{1, 70}, {2, 70}, {3, 70}, {12, 70}, {13, 70}, {14, 70}, {15, 60}, {16, 70}};
     for (const auto& e : sections) {
       SCOPED_TRACE("section " + std::to_string(e.section));
       const auto in = inside(e.section);
       ASSERT_GE(in.size(), 8u);
       const double hz = in.back().display_hz;
-      if (e.display_hz > 0) {
-        EXPECT_NEAR(hz, e.display_hz, 0.5);
-      }
+      EXPECT_NEAR(hz, e.display_hz, 0.5);
       const double rate = (static_cast<double>(in.back().tick) - in.front().tick) / (in.back().s - in.front().s);
       const double clock_hz = refresh_fails ? 70 : hz;
       EXPECT_NEAR(rate, e.section <= 2 ? 0 : clock_hz, 0.5);

@@ -10,6 +10,7 @@
 // set/reset, 1: the latches, 2: the colour's bits spread over the planes, 3: rotated data
 // ANDed into the bit mask with set/reset as colour), the logical function with the latches,
 // and the bit mask (bits outside it come from the latches).
+#include <algorithm>
 #include <cstring>
 
 #include "vpc/devices/vga/font.h"
@@ -29,16 +30,23 @@ constexpr std::uint8_t rotate_right(std::uint8_t v, int n) {
   return n == 0 ? v : static_cast<std::uint8_t>((v >> n) | (v << (8 - n)));
 }
 
-}  // namespace
-
-bool Vga::route(std::uint32_t off, Route& r) const {
-  std::uint32_t base = 0, size = kWindowBytes;
-  switch ((gc_[6] >> 2) & 3) {
+// The window the graphics controller's memory map select (register 06h) opens: its first
+// offset from A0000h and its size.
+void memory_map(std::uint8_t gc6, std::uint32_t& base, std::uint32_t& size) {
+  base = 0, size = Vga::kWindowBytes;
+  switch ((gc6 >> 2) & 3) {
     case 1: size = 0x10000; break;
     case 2: base = 0x10000, size = 0x8000; break;
     case 3: base = 0x18000, size = 0x8000; break;
     default: break;
   }
+}
+
+}  // namespace
+
+bool Vga::route(std::uint32_t off, Route& r) const {
+  std::uint32_t base, size;
+  memory_map(gc_[6], base, size);
   if (off < base || off - base >= size) return false;
   const std::uint32_t a = off - base;
   const std::uint8_t mask = seq_[2] & 0x0F;
@@ -129,6 +137,33 @@ std::uint32_t Vga::plain_chain4_window() const {
   }
 }
 
+// Plain planar writes (chain-4 and odd/even off, as in the unchained 256-colour modes) store
+// each byte as is in the planes of the map mask at its address.
+bool Vga::plain_planar() const { return plain_writes_ && (seq_[4] & 0x0C) == 0x04; }
+
+// n plain planar writes from src, advancing src by `step` (0 for a fill): plane by plane over
+// the stretches of plane addresses that lie in the window.
+void Vga::write_planar(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n) {
+  std::uint32_t base, size;
+  memory_map(gc_[6], base, size);
+  const std::uint8_t mask = seq_[2] & 0x0F;
+  const std::uint64_t window_end = std::uint64_t{base} + size;
+  std::uint32_t i = off < base ? static_cast<std::uint32_t>(std::min<std::uint64_t>(base - off, n)) : 0;
+  const auto end = off >= window_end ? 0u : static_cast<std::uint32_t>(std::min<std::uint64_t>(n, window_end - off));
+  while (i < end) {
+    const std::uint32_t a = (off + i - base) & 0xFFFF;
+    const std::uint32_t run = std::min(end - i, 0x10000 - a);  // up to the plane's end
+    for (int p = 0; p < 4; ++p) {
+      if (!(mask & (1u << p))) continue;
+      std::uint8_t* dst = &vram_[a * 4 + p];
+      const std::uint8_t* from = src + std::size_t{i} * step;
+      for (std::uint32_t k = 0; k < run; ++k) dst[std::size_t{k} * 4] = from[std::size_t{k} * step];
+    }
+    i += run;
+  }
+  visible_dirty_ = true;
+}
+
 void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t n) {
   if (const std::uint32_t size = plain_chain4_window()) {
     for (std::uint32_t i = 0; i < n && off + i < size; ++i) {
@@ -138,6 +173,7 @@ void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t 
     visible_dirty_ = true;
     return;
   }
+  if (plain_planar()) return write_planar(off, src, 1, n);
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, src[i]);
 }
 
@@ -154,6 +190,7 @@ void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
     visible_dirty_ = true;
     return;
   }
+  if (plain_planar()) return write_planar(off, &v, 0, n);
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, v);
 }
 

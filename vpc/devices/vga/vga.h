@@ -161,6 +161,8 @@ class Vga : public Device {
   bool route(std::uint32_t off, Route& r) const;
   void write_planes(const Route& r, std::uint8_t v);
   std::uint32_t plain_chain4_window() const;
+  bool plain_planar() const;
+  void write_planar(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n);
   // timing.cpp
   Timing timing_from_registers() const;
   void apply_timing(const Timing& t);

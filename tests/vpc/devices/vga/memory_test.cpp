@@ -36,6 +36,23 @@ TEST_F(VgaMemory, BlockCopyFillAndBytesAgreeInEveryPath) {
   EXPECT_EQ(vga_read8(0x18000), 0xFF);
   EXPECT_THROW(vga_write_block(0x1FFF0, src.data(), 17), Fault);
   EXPECT_THROW(vga_read8(0x20000), Fault);
+
+  // Unchained (chain-4 and odd/even off): each byte to the map mask's planes at its address,
+  // the same through the block path and byte by byte; the other planes keep what they had.
+  outpw(0x3C4, 0x0604);
+  outpw(0x3C4, 0x0A02);  // planes 1 and 3
+  vga_write_block(0x9000, src.data(), 1000);
+  vga_fill(0xA000, 0x3C, 500);
+  for (std::uint32_t i = 0; i < 1000; ++i) vga_write8(0xB000 + i, src[i]);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    for (int p : {1, 3}) {
+      ASSERT_EQ(m.vga.plane_byte(p, 0x9000 + i), src[i]) << i;
+      ASSERT_EQ(m.vga.plane_byte(p, 0xB000 + i), src[i]) << i;
+      if (i < 500) ASSERT_EQ(m.vga.plane_byte(p, 0xA000 + i), 0x3C) << i;
+    }
+    ASSERT_EQ(m.vga.plane_byte(0, 0x9000 + i), 0) << i;
+    ASSERT_EQ(m.vga.plane_byte(2, 0xA000 + i), 0) << i;
+  }
 }
 
 TEST_F(VgaMemory, WriteModesSetResetLogicalFunctionAndReadModes) {
