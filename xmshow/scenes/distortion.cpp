@@ -93,17 +93,30 @@ constexpr channel_order kRotated = {2, 0, 1};
 constexpr channel_order kStraight = {0, 1, 2};
 
 void map_effect(const distortion_map& map, brightness b, channel_order order, int su, int sv) {
-  const auto red = rgb_plane(kRgbRed), green = rgb_plane(kRgbGreen), blue = rgb_plane(kRgbBlue);
+  std::uint8_t* const red = rgb_plane(kRgbRed).data();
+  std::uint8_t* const green = rgb_plane(kRgbGreen).data();
+  std::uint8_t* const blue = rgb_plane(kRgbBlue).data();
+  // Each colour's three plane values, in plane order and at the variant's brightness.
   const int shift = b == brightness::half ? 1 : 0;
-  for (int k = 0; k < kMapEntries; ++k) {
-    const std::uint16_t e = map[static_cast<std::size_t>(k)];
-    const auto column = static_cast<std::uint8_t>((e & 0xFF) + scroll_du);
-    const auto row = static_cast<std::uint8_t>((e >> 8) + scroll_dv);
-    const std::uint8_t* colour = &effect_palette[3u * effect_texture[256u * row + column]];
-    const int s = kRgbWidth * (kPictureTop + k / kMapWidth) + 2 * (k % kMapWidth);
-    red[s] = red[s + 1] = static_cast<std::uint8_t>(colour[order.red] >> shift);
-    green[s] = green[s + 1] = static_cast<std::uint8_t>(colour[order.green] >> shift);
-    blue[s] = blue[s + 1] = static_cast<std::uint8_t>(colour[order.blue] >> shift);
+  std::uint8_t values[256][3];
+  for (int c = 0; c < 256; ++c) {
+    const std::uint8_t* colour = &effect_palette[static_cast<std::size_t>(3 * c)];
+    values[c][0] = static_cast<std::uint8_t>(colour[order.red] >> shift);
+    values[c][1] = static_cast<std::uint8_t>(colour[order.green] >> shift);
+    values[c][2] = static_cast<std::uint8_t>(colour[order.blue] >> shift);
+  }
+  const std::uint16_t* e = map.data();
+  for (int j = 0; j < kMapHeight; ++j) {
+    const int row = kRgbWidth * (kPictureTop + j);
+    for (int i = 0; i < kMapWidth; ++i, ++e) {
+      const auto column = static_cast<std::uint8_t>((*e & 0xFF) + scroll_du);
+      const auto texel_row = static_cast<std::uint8_t>((*e >> 8) + scroll_dv);
+      const std::uint8_t* v = values[effect_texture[256u * texel_row + column]];
+      const int s = row + 2 * i;
+      red[s] = red[s + 1] = v[0];
+      green[s] = green[s + 1] = v[1];
+      blue[s] = blue[s + 1] = v[2];
+    }
   }
   scroll_du = static_cast<std::uint8_t>(scroll_du + su);
   scroll_dv = static_cast<std::uint8_t>(scroll_dv + sv);

@@ -42,6 +42,7 @@ void show_picture_rgb() {
   vpc::work(vpc::Work::effect_pixel, kShown);
   write_rgb_rows(0, red, green, blue);
   set_crtc_start(0);
+  vpc::frame_presented();
 }
 
 void fade_step() {
@@ -58,9 +59,11 @@ void show_picture_fade_in() {
   vpc::int86(0x10, r);
   fade_step();
   vpc::vga_write_block(0, slot_images[0], kPictureBytes);
+  vpc::frame_presented();
   for (int k = 0; k < kFadeSteps; ++k) {
     fade_step();
     wait_retrace();
+    vpc::frame_presented();  // the screen changes by its colours
   }
 }
 

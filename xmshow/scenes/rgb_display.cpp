@@ -119,14 +119,16 @@ void write_rgb_rows(std::uint16_t page, std::span<const std::uint8_t> red, std::
   static std::uint8_t lines[kPlaneLines * kRgbLineBytes];
   for (int p = 0; p < 4; ++p) {
     write_indexed(kSequencer, kMapMask, static_cast<std::uint8_t>(1 << p));
-    for (int r = 0; r < kRgbShownRows; ++r) {
-      std::uint8_t* out = lines + 3 * r * kRgbLineBytes;
-      for (int c = 0; c < kRgbLineBytes; ++c) {
-        const auto s = static_cast<std::size_t>(kRgbWidth * r + 4 * c + p);
-        out[c] = red[s];
-        out[kRgbLineBytes + c] = static_cast<std::uint8_t>(green[s] + kGreenRamp);
-        out[2 * kRgbLineBytes + c] = static_cast<std::uint8_t>(blue[s] + kBlueRamp);
-      }
+    std::uint8_t* out = lines;
+    for (int row = 0; row < kRgbShownRows; ++row) {
+      const std::size_t first = static_cast<std::size_t>(kRgbWidth * row + p);
+      const std::uint8_t *r = red.data() + first, *g = green.data() + first, *b = blue.data() + first;
+      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = r[4 * c];
+      out += kRgbLineBytes;
+      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = static_cast<std::uint8_t>(g[4 * c] + kGreenRamp);
+      out += kRgbLineBytes;
+      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = static_cast<std::uint8_t>(b[4 * c] + kBlueRamp);
+      out += kRgbLineBytes;
     }
     // The odd video planes start one line lower: row 132 of them ends on line 399.
     const int d = p & 1;
@@ -134,11 +136,16 @@ void write_rgb_rows(std::uint16_t page, std::span<const std::uint8_t> red, std::
   }
 }
 
+// Each call finishes a frame: the next flip shows the draw page, and page 0 is on show already.
 void present_rgb() {
   write_rgb_rows(rgb_pages.draw_page, rgb_plane(kRgbRed), rgb_plane(kRgbGreen), rgb_plane(kRgbBlue));
+  vpc::frame_presented();
 }
 
-void present_rgb_front() { write_rgb_rows(0, rgb_plane(kRgbRed), rgb_plane(kRgbGreen), rgb_plane(kRgbBlue)); }
+void present_rgb_front() {
+  write_rgb_rows(0, rgb_plane(kRgbRed), rgb_plane(kRgbGreen), rgb_plane(kRgbBlue));
+  vpc::frame_presented();
+}
 
 void reset_rgb_display() { rgb_pages = {}; }
 
