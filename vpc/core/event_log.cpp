@@ -11,19 +11,7 @@ std::string stamp(ns_t t) {
 }
 }  // namespace
 
-void EventLog::add(ns_t t, std::string_view name, std::initializer_list<std::string> fields) {
-  if (!enabled_) return;
-  std::string line = stamp(t);
-  line += '\t';
-  line += name;
-  for (const std::string& f : fields) {
-    line += '\t';
-    line += f;
-  }
-  lines_.push_back(std::move(line));
-}
-
-void EventLog::add(ns_t t, std::string_view name, const std::vector<std::string>& fields) {
+void EventLog::add(ns_t t, std::string_view name, std::span<const std::string> fields) {
   if (!enabled_) return;
   std::string line = stamp(t);
   line += '\t';

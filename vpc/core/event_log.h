@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,10 @@ class EventLog {
  public:
   bool enabled() const { return enabled_; }
   void enable(bool on) { enabled_ = on; }
-  void add(ns_t t, std::string_view name, std::initializer_list<std::string> fields = {});
-  void add(ns_t t, std::string_view name, const std::vector<std::string>& fields);
+  void add(ns_t t, std::string_view name, std::span<const std::string> fields);
+  void add(ns_t t, std::string_view name, std::initializer_list<std::string> fields = {}) {
+    add(t, name, std::span<const std::string>(fields.begin(), fields.size()));
+  }
   // Lines written so far (kept in memory; the host writes them out).
   const std::vector<std::string>& lines() const { return lines_; }
   std::vector<std::string> take();

@@ -115,6 +115,13 @@ class Machine {
     ref.attach(*this);
     return ref;
   }
+  // The added device of type T (the first one), or null.
+  template <class T>
+  T* find_device() const {
+    for (const auto& d : extra_)
+      if (auto* t = dynamic_cast<T*>(d.get())) return t;
+    return nullptr;
+  }
 
   // --- console ---
   // Console text of handle 1 or 2: to the sink (the terminal) as it is, and onto the text

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace vpc {
 
@@ -15,6 +16,26 @@ struct PortHandler {
   void (*write16)(void* ctx, std::uint16_t port, std::uint16_t value) = nullptr;
   void* ctx = nullptr;
 };
+
+// The handler of a device whose ports are served by its member functions:
+// `port_handler<&Dev::read, &Dev::write>(this)`, with `std::uint8_t read(std::uint16_t port)` and
+// `void write(std::uint16_t port, std::uint8_t value)`; two more members give word-wide access.
+template <auto Read, auto Write, auto Read16 = nullptr, auto Write16 = nullptr, class T>
+PortHandler port_handler(T* device) {
+  PortHandler h;
+  h.read = [](void* ctx, std::uint16_t p) -> std::uint8_t { return (static_cast<T*>(ctx)->*Read)(p); };
+  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) { (static_cast<T*>(ctx)->*Write)(p, v); };
+  if constexpr (!std::is_null_pointer_v<decltype(Read16)>)
+    h.read16 = [](void* ctx, std::uint16_t p) -> std::uint16_t {
+      return (static_cast<T*>(ctx)->*Read16)(p);
+    };
+  if constexpr (!std::is_null_pointer_v<decltype(Write16)>)
+    h.write16 = [](void* ctx, std::uint16_t p, std::uint16_t v) {
+      (static_cast<T*>(ctx)->*Write16)(p, v);
+    };
+  h.ctx = device;
+  return h;
+}
 
 class PortBus {
  public:

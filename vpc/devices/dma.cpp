@@ -13,12 +13,7 @@ constexpr std::uint16_t kPagePort[4] = {0x87, 0x83, 0x81, 0x82};
 
 void Dma::attach(Machine& m) {
   m_ = &m;
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<Dma*>(ctx)->port_read(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) {
-    static_cast<Dma*>(ctx)->port_write(p, v);
-  };
-  h.ctx = this;
+  const PortHandler h = port_handler<&Dma::port_read, &Dma::port_write>(this);
   for (std::uint16_t p = 0x00; p <= 0x0F; ++p) m.ports.claim(p, h);
   for (std::uint16_t p : kPagePort) m.ports.claim(p, h);
 }

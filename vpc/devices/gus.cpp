@@ -62,14 +62,8 @@ void Gf1::attach(Machine& m) {
   m_ = &m;
   stream_ = m.audio.add(this, output_rate());
   epoch_ = m.now();
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<Gf1*>(ctx)->read8(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) { static_cast<Gf1*>(ctx)->write8(p, v); };
-  h.read16 = [](void* ctx, std::uint16_t p) { return static_cast<Gf1*>(ctx)->read16(p); };
-  h.write16 = [](void* ctx, std::uint16_t p, std::uint16_t v) {
-    static_cast<Gf1*>(ctx)->write16(p, v);
-  };
-  h.ctx = this;
+  const PortHandler h =
+      port_handler<&Gf1::read8, &Gf1::write8, &Gf1::read16, &Gf1::write16>(this);
   for (std::uint16_t off : {kMixControl, kIrqStatus, kVoiceSelect, kRegSelect, kDataLow, kDataHigh,
                             kDramData})
     m.ports.claim(static_cast<std::uint16_t>(port_ + off), h);

@@ -11,16 +11,7 @@ LptDac::~LptDac() {
 void LptDac::attach(Machine& m) {
   m_ = &m;
   stream_ = m.audio.add(this, AudioBus::kRate);
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t) { return static_cast<LptDac*>(ctx)->latch_; };
-  h.write = [](void* ctx, std::uint16_t, std::uint8_t v) {
-    auto* d = static_cast<LptDac*>(ctx);
-    d->render_to(d->m_->now());
-    d->latch_ = v;
-    ++d->writes_;
-  };
-  h.ctx = this;
-  m.ports.claim(port_, h);
+  m.ports.claim(port_, port_handler<&LptDac::read_data, &LptDac::write_data>(this));
   if (lpt_ >= 1 && lpt_ <= 3)
     m.mem.write16(Memory::kLptTable + 2 * static_cast<std::uint32_t>(lpt_ - 1), port_);
 }
@@ -28,6 +19,14 @@ void LptDac::attach(Machine& m) {
 void LptDac::render_to(ns_t t) {
   sampler_.hold(t, (static_cast<float>(latch_) - 128.0f) / 128.0f);
   sampler_.flush(stream_);
+}
+
+std::uint8_t LptDac::read_data(std::uint16_t) { return latch_; }
+
+void LptDac::write_data(std::uint16_t, std::uint8_t v) {
+  render_to(m_->now());
+  latch_ = v;
+  ++writes_;
 }
 
 }  // namespace vpc

@@ -20,6 +20,10 @@ class LptDac : public Device, public AudioSource {
   std::uint64_t writes() const { return writes_; }
 
  private:
+  // The data register: reads back the latch; a write renders up to now and sets the level.
+  std::uint8_t read_data(std::uint16_t port);
+  void write_data(std::uint16_t port, std::uint8_t v);
+
   Machine* m_ = nullptr;
   AudioStream* stream_ = nullptr;
   std::uint16_t port_;

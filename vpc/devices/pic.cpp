@@ -3,10 +3,7 @@
 namespace vpc {
 
 void Pic::attach(PortBus& bus) {
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<Pic*>(ctx)->read(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) { static_cast<Pic*>(ctx)->write(p, v); };
-  h.ctx = this;
+  const PortHandler h = port_handler<&Pic::read, &Pic::write>(this);
   for (std::uint16_t p : {0x20, 0x21, 0xA0, 0xA1}) bus.claim(p, h);
   reset();
 }

@@ -8,10 +8,7 @@ namespace vpc {
 
 void Pit::attach(Machine& m) {
   m_ = &m;
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<Pit*>(ctx)->read(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) { static_cast<Pit*>(ctx)->write(p, v); };
-  h.ctx = this;
+  const PortHandler h = port_handler<&Pit::read, &Pit::write>(this);
   for (std::uint16_t p : {0x40, 0x41, 0x42, 0x43, 0x61}) m.ports.claim(p, h);
   // The BIOS leaves channel 0 in mode 3 with count 0 (65536): 18.2 Hz on IRQ 0.
   ch_[0].mode = 3;

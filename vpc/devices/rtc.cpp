@@ -10,10 +10,7 @@ std::uint8_t bcd(int v) { return static_cast<std::uint8_t>(((v / 10) << 4) | (v 
 
 void Rtc::attach(Machine& m) {
   m_ = &m;
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<Rtc*>(ctx)->read(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) { static_cast<Rtc*>(ctx)->write(p, v); };
-  h.ctx = this;
+  const PortHandler h = port_handler<&Rtc::read, &Rtc::write>(this);
   m.ports.claim(0x70, h);
   m.ports.claim(0x71, h);
   cmos_[0x0A] = 0x26;

@@ -47,12 +47,7 @@ void SoundBlaster::attach(Machine& m) {
   filter_.set_rate(output_rate());
   for (DcBlocker& b : coupling_) b.set_rate(output_rate());
   epoch_ = m.now();
-  PortHandler h;
-  h.read = [](void* ctx, std::uint16_t p) { return static_cast<SoundBlaster*>(ctx)->read(p); };
-  h.write = [](void* ctx, std::uint16_t p, std::uint8_t v) {
-    static_cast<SoundBlaster*>(ctx)->write(p, v);
-  };
-  h.ctx = this;
+  const PortHandler h = port_handler<&SoundBlaster::read, &SoundBlaster::write>(this);
   for (std::uint16_t off : {kReset, kReadData, kWrite, kReadStatus})
     m.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
   if (has_mixer())

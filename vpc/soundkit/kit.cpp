@@ -21,8 +21,6 @@ namespace vpc::soundkit {
 
 namespace {
 
-Kit* g_kit = nullptr;
-
 void irq_work(void* ctx) {
   Kit& k = *static_cast<Kit*>(ctx);
   const ns_t now = k.machine().now();
@@ -45,13 +43,11 @@ Kit::~Kit() {
   frame.stop();
   timer.detach();
   output.close();
-  if (g_kit == this) g_kit = nullptr;
 }
 
 Kit& Kit::of(Machine& m) {
-  if (g_kit && g_kit->m_ == &m) return *g_kit;
-  g_kit = &m.add_device<Kit>();
-  return *g_kit;
+  if (Kit* k = m.find_device<Kit>()) return *k;
+  return m.add_device<Kit>();
 }
 
 LoadedModule* Kit::module(SoundModule handle) {
