@@ -57,10 +57,18 @@ struct Watched {
 // Envmap 11-14, wobble 15-18, landscape 29-32, water 33-36, two objects 47-54, finale 73-78.
 const Watched kWatched[] = {{13, 13}, {14, 17}, {21, 30}, {22, 35}, {27, 51}, {35, 76}};
 
+// The RGB display's sections: the distortion backgrounds with the mark and each caption
+// (sections 3-11), the RGB picture (12), the morph (16), 2, 4, 6 and 8 flares (17-20), the two
+// still pictures (23, 28), the ring (24), and the closing fade-in (36, in mode 13h).
+const Watched kRgbWatched[] = {{3, 2},   {4, 3},   {6, 4},   {8, 5},   {10, 6},  {12, 9},  {16, 22},
+                               {17, 25}, {18, 26}, {19, 27}, {20, 28}, {23, 37}, {24, 41}, {28, 55},
+                               {36, 79}};
+
 const std::map<std::uint32_t, vpc::Frame>& show_frames() {
   static const std::map<std::uint32_t, vpc::Frame> frames = [] {
     std::vector<std::uint32_t> positions;
     for (const Watched& w : kWatched) positions.push_back(w.position);
+    for (const Watched& w : kRgbWatched) positions.push_back(w.position);
     vpc::MachineConfig cfg;
     cfg.data_dir = std::string(SHOWS_BINARY_DIR) + "/data/xmshow";
     cfg.settings["headless"] = "1";
@@ -121,6 +129,26 @@ TEST(ScenesInShow, EachSectionDrawsAPictureWithTheLogoInItsPlace) {
         ASSERT_LE(p[2], 20) << c << "," << r;
       }
     EXPECT_EQ(marked, 420);
+  }
+}
+
+TEST(ScenesInShow, EachRgbSectionDrawsSomethingNeitherBlackNorOneColour) {
+  const auto& frames = show_frames();
+  for (const Watched& w : kRgbWatched) {
+    SCOPED_TRACE("section " + std::to_string(w.section));
+    const auto it = frames.find(w.position);
+    ASSERT_NE(it, frames.end()) << "no frame at position " << w.position;
+    const vpc::Frame& f = it->second;
+    EXPECT_EQ(f.height, w.section == 36 ? 200 : 400);
+    std::set<std::array<int, 3>> colours;
+    int lit = 0;
+    for (std::size_t at = 0; at + 2 < f.rgb.size(); at += 3) {
+      colours.insert({f.rgb[at], f.rgb[at + 1], f.rgb[at + 2]});
+      lit += f.rgb[at] + f.rgb[at + 1] + f.rgb[at + 2] >= 48;
+    }
+    EXPECT_GT(colours.size(), 24u);
+    // The ring on black covers the least: a twentieth of the screen.
+    EXPECT_GT(lit, f.width * f.height / 20);
   }
 }
 

@@ -48,7 +48,9 @@ TEST_F(VgaMemory, BlockCopyFillAndBytesAgreeInEveryPath) {
     for (int p : {1, 3}) {
       ASSERT_EQ(m.vga.plane_byte(p, 0x9000 + i), src[i]) << i;
       ASSERT_EQ(m.vga.plane_byte(p, 0xB000 + i), src[i]) << i;
-      if (i < 500) ASSERT_EQ(m.vga.plane_byte(p, 0xA000 + i), 0x3C) << i;
+      if (i < 500) {
+        ASSERT_EQ(m.vga.plane_byte(p, 0xA000 + i), 0x3C) << i;
+      }
     }
     ASSERT_EQ(m.vga.plane_byte(0, 0x9000 + i), 0) << i;
     ASSERT_EQ(m.vga.plane_byte(2, 0xA000 + i), 0) << i;
