@@ -147,9 +147,14 @@ TEST(WholeShow, SectionsRunInOrderAtTheirPositionsAndTheShowEndsAtRow60OfPositio
   while (last >= 2 && !same_pattern_other_row(last)) --last;
   ASSERT_GE(last, 2u);
   const Event &a = syncs[last - 2], &b = syncs[last - 1];
-  const double row_ms = (b.ms - a.ms) / (std::stoi(b.fields[2]) - std::stoi(a.fields[2]));
-  const double row0_of_79 = b.ms + ((79 - std::stoi(b.fields[1])) * 64 - std::stoi(b.fields[2])) * row_ms;
-  EXPECT_NEAR(mode.ms - row0_of_79, 60 * row_ms, 2.0);
+  const int rows_ab = std::stoi(b.fields[2]) - std::stoi(a.fields[2]);
+  const int rows_b_to_79 = (79 - std::stoi(b.fields[1])) * 64 - std::stoi(b.fields[2]);
+  const double row_ms = (b.ms - a.ms) / rows_ab;
+  const double row0_of_79 = b.ms + rows_b_to_79 * row_ms;
+  // A sync event comes up to 2 ms after its row starts (the end of the 1 ms chunk that saw the
+  // row, then the next timer interrupt): row_ms is good to 2 ms over rows_ab rows, and that
+  // error grows with every row reckoned past b.
+  EXPECT_NEAR(mode.ms - row0_of_79, 60 * row_ms, 2.0 + 2.0 * (rows_b_to_79 + 60) / rows_ab);
 }
 
 TEST(WholeShow, EachSectionsRunEndsWithItsFramesAndVirtualSeconds) {
