@@ -20,6 +20,7 @@
 #include "xmshow/scenes/two_objects_meshes.h"
 #include "xmshow/scenes/water_meshes.h"
 #include "xmshow/show/dos_blocks.h"
+#include "xmshow/show/picture_slots.h"
 #include "xmshow/show/show.h"
 
 namespace {
@@ -239,6 +240,52 @@ TEST(SceneMeshes, HaveTheirCountsSlotsAndOutwardFaces) {
     EXPECT_GT(visible_face_count, all / 4) << c.name;
     EXPECT_LT(visible_face_count, all * 3 / 4) << c.name;
   }
+}
+
+// The inits: border colour through the attribute controller, the logo's DAC entry, the frame
+// clock restarted, and the background raised into the upper palette half where they do it.
+TEST(ObjectSceneInits, SetBorderLogoColourClockAndPicture) {
+  struct Case {
+    const char* name;
+    void (*init)();
+    std::uint8_t border;
+    int logo_entry;
+    int raised_slot;  // the picture slot whose colours move up by 128, or -1
+  };
+  const Case cases[] = {
+      {"envmap", scene_envmap_object_init, 53, 255, 1},
+      {"wobble", scene_wobble_object_init, 0, 255, -1},
+      {"finale", scene_finale_object_init, 113, 127, 3},
+  };
+  vpc::Machine machine;
+  std::fill(std::begin(block_selectors), std::end(block_selectors), std::uint16_t{0});
+  for (int b = 0; b < 6; ++b) block_selectors[b] = render_test::make_block(machine);
+  for (const Case& c : cases) {
+    for (int slot = 0; slot < 4; ++slot) slot_images[slot][100] = 7;
+    show_state.frame_tick = 500;
+    show_state.white_flash_upper = 1;
+    set_overscan(9);
+    c.init();
+    vpc::inp(0x3DA);
+    vpc::outp(0x3C0, 0x31);
+    EXPECT_EQ(vpc::inp(0x3C1), c.border) << c.name;
+    const auto& dac = machine.vga.dac();
+    EXPECT_EQ(dac[c.logo_entry * 3 + 0], 48) << c.name;
+    EXPECT_EQ(dac[c.logo_entry * 3 + 1], 0) << c.name;
+    EXPECT_EQ(dac[c.logo_entry * 3 + 2], 0) << c.name;
+    EXPECT_EQ(show_state.frame_tick, 0u) << c.name;
+    for (int slot = 0; slot < 4; ++slot) {
+      EXPECT_EQ(slot_images[slot][100], slot == c.raised_slot ? 135 : 7) << c.name << " slot " << slot;
+    }
+  }
+  // Only the wobble scene drops an upper flash left pending by the scene before it.
+  show_state.white_flash_upper = 1;
+  scene_wobble_object_init();
+  EXPECT_EQ(show_state.white_flash_upper, 0u);
+  show_state.white_flash_upper = 1;
+  scene_envmap_object_init();
+  EXPECT_EQ(show_state.white_flash_upper, 1u);
+  reset_picture_slots();
 }
 
 TEST(BlockObject, DrawsTheSmallObjectIntoBlockZeroAndShowsIt) {
