@@ -4,7 +4,9 @@
 // The gas carries the heat: a cell's heat follows the average of the particles arriving in it,
 // and where nothing arrives it cools, so a pattern shows flames where hot gas flows into cooler
 // gas: a burner strip along the floor with rising particles, hot rings and blobs in dense gas,
-// and flames out of nozzles.
+// and flames out of nozzles. Every pattern fills its box with gas of three particles a cell or
+// more, so most cells have particles arriving and the heat spreads instead of cooling away: the
+// first row of a run lasts several seconds.
 #pragma once
 
 #include "assets/lattice_art.h"
@@ -21,8 +23,8 @@ inline Pattern paint(int k) {
     p.border();
     switch (k) {
         case 0:  // a burner strip along the floor feeding rising gas
-            p.gas(box(0, 0, kCols, 80), 0.18, r, kUp, 0.3);
-            p.gas(box(0, 80, kCols, kRows), 0.3, r, kUp | kUpLeft | kUpRight, 0.7);
+            p.gas(box(0, 0, kCols, 80), 0.4, r, kUp, 0.3);
+            p.gas(box(0, 80, kCols, kRows), 0.5, r, kUp | kUpLeft | kUpRight, 0.7);
             p.warm([](int x, double sy) {
                 if (sy < 70) return 0.0;
                 const double flicker = 0.75 + 0.25 * std::sin(x * 0.37) * std::sin(x * 0.11 + 1);
@@ -30,7 +32,7 @@ inline Pattern paint(int k) {
             });
             break;
         case 1:  // a hot ring in dense gas
-            p.gas(everywhere(), 0.45, r);
+            p.gas(everywhere(), 0.62, r);
             p.warm([](int x, double sy) {
                 const double d = std::sqrt((x - 80.0) * (x - 80.0) + (sy - 50) * (sy - 50));
                 const double t = std::abs(d - 26) / 7;
@@ -38,7 +40,7 @@ inline Pattern paint(int k) {
             });
             break;
         case 2:  // hot blobs in dense gas
-            p.gas(everywhere(), 0.45, r);
+            p.gas(everywhere(), 0.62, r);
             for (const auto& b : {std::pair{35.0, 30.0}, {80.0, 65.0}, {125.0, 35.0}, {60.0, 25.0}, {110.0, 75.0}})
                 p.warm(glow(b.first, b.second, 15, 255));
             break;
@@ -47,19 +49,19 @@ inline Pattern paint(int k) {
                 if (sy < 72 || sy >= 74) return false;
                 return !((x > 25 && x < 37) || (x > 74 && x < 86) || (x > 123 && x < 135));
             });
-            p.gas(box(0, 0, kCols, 71), 0.12, r);
+            p.gas(box(0, 0, kCols, 71), 0.4, r);
             p.gas(box(0, 75, kCols, kRows), 0.45, r, kUp, 0.7);
             p.warm([](int, double sy) { return sy >= 75 ? 255.0 : 0.0; });
             break;
         case 4:  // a hot disc bursting into cold gas
-            p.gas(everywhere(), 0.2, r);
-            p.gas(disc(80, 55, 20), 0.75, r);
+            p.gas(everywhere(), 0.45, r);
+            p.gas(disc(80, 55, 20), 0.8, r);
             p.warm(glow(80, 55, 24, 255));
             break;
         default:  // two burners facing each other from the side walls
-            p.gas(everywhere(), 0.15, r);
-            p.gas(box(0, 20, 14, 80), 0.4, r, kRight, 0.7);
-            p.gas(box(146, 20, kCols, 80), 0.4, r, kLeft, 0.7);
+            p.gas(everywhere(), 0.4, r);
+            p.gas(box(0, 20, 14, 80), 0.5, r, kRight, 0.7);
+            p.gas(box(146, 20, kCols, 80), 0.5, r, kLeft, 0.7);
             p.warm([](int x, double sy) {
                 if (sy < 20 || sy > 80) return 0.0;
                 return x < 16 ? 255.0 : x > 144 ? 255.0 : 0.0;
