@@ -87,20 +87,23 @@ TEST(AudioBus, ResampledSineKeepsItsFrequencyAndIsContinuous) {
 }
 
 TEST(AudioBus, ResampledSourceHasOneFixedLatency) {
-  AudioBus bus;
-  Sine s(44100, 1000, 0.5f);
-  s.bind(bus.add(&s, 44100));
-  const auto out = pull_all(bus, 7 * kNsPerMs, 2 * kNsPerSecond);
-  // The pad is silence; the sine starts after it and stays in phase: its rising crossings sit
-  // at the same place in every period (48 frames) from start to end.
-  for (std::size_t i = 0; i < AudioBus::kLatencyPad / 2; ++i) EXPECT_EQ(out[i * 2], 0) << i;
-  std::vector<double> phases;
-  for (std::size_t i = AudioBus::kLatencyPad + 100; i < out.size() / 2; ++i) {
-    const int prev = out[(i - 1) * 2], cur = out[i * 2];
-    if (prev < 0 && cur >= 0) phases.push_back(static_cast<double>(i % 48) - static_cast<double>(cur) / (cur - prev));
+  for (double rate : {44100.0, 22050.0, 11025.0, 4000.0}) {
+    SCOPED_TRACE(rate);
+    AudioBus bus;
+    Sine s(rate, 1000, 0.5f);
+    s.bind(bus.add(&s, rate));
+    const auto out = pull_all(bus, 7 * kNsPerMs, 2 * kNsPerSecond);
+    // The pad is silence; the sine starts after it and stays in phase: its rising crossings
+    // sit at the same place in every period (48 frames) from start to end.
+    for (std::size_t i = 0; i < AudioBus::kLatencyPad / 2; ++i) ASSERT_EQ(out[i * 2], 0) << i;
+    std::vector<double> phases;
+    for (std::size_t i = AudioBus::kLatencyPad + 100; i < out.size() / 2; ++i) {
+      const int prev = out[(i - 1) * 2], cur = out[i * 2];
+      if (prev < 0 && cur >= 0) phases.push_back(static_cast<double>(i % 48) - static_cast<double>(cur) / (cur - prev));
+    }
+    ASSERT_GT(phases.size(), 1800u);
+    for (double p : phases) ASSERT_NEAR(p, phases.front(), 0.05);
   }
-  ASSERT_GT(phases.size(), 1800u);
-  for (double p : phases) EXPECT_NEAR(p, phases.front(), 0.05);
 }
 
 TEST(AudioBus, SourcesAt48kHzBypassTheResampler) {
