@@ -105,10 +105,17 @@ void Periodic::rearm(Scheduler& s) {
     pending_num_ = pending_den_ = 0;
   }
   ++count_;
-  // base + count * num / den, rounded up to the next whole nanosecond; 128-bit to be safe
-  // over long runs with large numerators.
-  const __int128 t = static_cast<__int128>(count_) * num_;
-  const ns_t offset = static_cast<ns_t>((t + den_ - 1) / den_);
+  // base + count * num / den, rounded up to the next whole nanosecond; in 64 bits while the
+  // product fits (a 128-bit division costs far more), 128-bit beyond, for long runs with
+  // large numerators.
+  std::int64_t product = 0;
+  ns_t offset;
+  if (!__builtin_mul_overflow(count_, num_, &product) && product <= INT64_MAX - den_) {
+    offset = (product + den_ - 1) / den_;
+  } else {
+    const __int128 t = static_cast<__int128>(count_) * num_;
+    offset = static_cast<ns_t>((t + den_ - 1) / den_);
+  }
   deadline_ = base_ + offset;
   id_ = s.at(deadline_, fn_, ctx_);
 }

@@ -12,6 +12,8 @@ Output::~Output() { close(); }
 
 std::int64_t Output::frame_at(ns_t t) const {
   if (t <= 0) return 0;
+  std::int64_t product = 0;  // in 64 bits while it fits: a 128-bit division costs far more
+  if (!__builtin_mul_overflow(t, static_cast<std::int64_t>(rate_), &product)) return product / kNsPerSecond;
   return static_cast<std::int64_t>(static_cast<__int128>(t) * rate_ / kNsPerSecond);
 }
 
@@ -53,8 +55,8 @@ void Output::stop() {
 
 void Output::render_chunk() {
   const std::int64_t k = next_chunk_++;
-  chunk_first_ = static_cast<std::int64_t>(static_cast<__int128>(k) * rate_ / 1000);
-  chunk_end_ = static_cast<std::int64_t>(static_cast<__int128>(k + 1) * rate_ / 1000);
+  chunk_first_ = k * rate_ / 1000;  // k counts milliseconds: far from overflowing
+  chunk_end_ = (k + 1) * rate_ / 1000;
   const std::size_t frames = static_cast<std::size_t>(chunk_end_ - chunk_first_);
   buffer_.assign(frames * 2, 0.0f);
   if (!engine_ || k < play_chunk_) return;
