@@ -6,7 +6,6 @@
 #include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 
 namespace modshow {
 

@@ -8,7 +8,6 @@
 #include "modshow/effects/shared.h"
 #include "modshow/effects/turn.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 
 namespace modshow {
 

@@ -15,7 +15,6 @@
 #include "modshow/effects/turn.h"
 #include "modshow/kernel/sync.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 
 namespace modshow {
 

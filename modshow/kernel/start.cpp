@@ -8,7 +8,6 @@
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
 #include "vpc/core/pc.h"
-#include "vpc/services/environment.h"
 
 namespace modshow {
 

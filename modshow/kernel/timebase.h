@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "vpc/core/cpu.h"
+#include "vpc/core/pc.h"
 
 namespace modshow {
 

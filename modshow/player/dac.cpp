@@ -71,7 +71,7 @@ void dacstart(dacdriver& d, Player& p) {
   dactempo(d, p);
   vpc::cli();
   d.oldtimer = getvect(kTimerVector);
-  setvect(kTimerVector, vpc::pc().cpu.handler(&dactimer, &d));
+  setvect(kTimerVector, vpc::far_of(&dactimer, &d));
   d.started = true;
   if (d.dacport != 0) {
     vpc::outp(kPitCtl, 0x36);  // channel 0, mode 3, low then high byte

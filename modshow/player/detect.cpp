@@ -6,7 +6,6 @@
 #include "modshow/kernel/services.h"
 #include "modshow/player/player.h"
 #include "vpc/core/pc.h"
-#include "vpc/services/environment.h"
 
 namespace modshow {
 
@@ -35,9 +34,9 @@ void say(detectmsg m) { printout(detectmessages[m]); }
 std::span<const std::uint8_t> envblock() {
   const std::span<const std::uint8_t> w = vpc::mem(vpc::psp_selector(), vpc::kPspEnvironment, 2);
   const auto sel = static_cast<std::uint16_t>(w[0] | w[1] << 8);
-  const vpc::Descriptor* d = vpc::pc().mem.descriptor(sel);
-  if (d == nullptr) return {};
-  return vpc::mem(sel, 0, d->limit + 1);
+  const std::optional<std::uint32_t> limit = vpc::segment_limit(sel);
+  if (!limit) return {};
+  return vpc::mem(sel, 0, *limit + 1);
 }
 
 namespace {

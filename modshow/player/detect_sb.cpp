@@ -72,7 +72,7 @@ bool cardtest(cardstate& d, bool search) {
   }
   std::uint16_t mask = static_cast<std::uint16_t>(slave << 8 | master) & ~(1u << 2);
   std::vector<vpc::FarPtr> saved;
-  const vpc::FarPtr handler = vpc::pc().cpu.handler(&testirq, &d);
+  const vpc::FarPtr handler = vpc::far_of(&testirq, &d);
   for (const std::uint32_t line : lines) {
     saved.push_back(getvect(irqvector(line)));
     setvect(irqvector(line), handler);
@@ -95,7 +95,7 @@ bool cardtest(cardstate& d, bool search) {
     dspwrite(port, 0x01);
     dspwrite(port, 0x00);
     vpc::sti();
-    for (std::uint32_t i = 0; i < kIrqPolls && d.irqseen == 0; ++i) vpc::pc().spend(kPollNs);
+    for (std::uint32_t i = 0; i < kIrqPolls && d.irqseen == 0; ++i) vpc::delay(kPollNs);
     if (d.irqseen != 0) {
       maskdma(d.dma.dmachan);
       d.sbirqnum = static_cast<std::uint32_t>(highestbit(d.irqseen));

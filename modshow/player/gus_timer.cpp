@@ -59,7 +59,7 @@ void gusstart(gusdriver& d, Player& p) {
   vpc::cli();
   d.oldtimer = getvect(kTimerVector);
   gustempo(d, p);
-  setvect(kTimerVector, vpc::pc().cpu.handler(&gustimer, &d));
+  setvect(kTimerVector, vpc::far_of(&gustimer, &d));
   vpc::sti();
 }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/memory.h"
+#include "vpc/core/pc.h"
 
 namespace modshow {
 

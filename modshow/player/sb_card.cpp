@@ -170,12 +170,12 @@ void sbstart(sbdriver& d, Player& p) {
   maskall(d);
   savecard(d);
   sbtempo(d, p);
-  setvect(static_cast<std::uint8_t>(d.sbvector), vpc::pc().cpu.handler(&sbirq, &d));
+  setvect(static_cast<std::uint8_t>(d.sbvector), vpc::far_of(&sbirq, &d));
   setdma(d.dmaport, d.dmapage, d.dmachan, d.dmaaddr, kRingCount1);
   d.sbguard = 0;
   d.sbtimeracc = 0;
   d.oldtimer = getvect(kTimerVector);
-  setvect(kTimerVector, vpc::pc().cpu.handler(&sbtimer, &d));
+  setvect(kTimerVector, vpc::far_of(&sbtimer, &d));
   vpc::outp(0x43, 0x36);
   vpc::outp(0x40, static_cast<std::uint8_t>(kSbTimerStep));
   vpc::outp(0x40, static_cast<std::uint8_t>(kSbTimerStep >> 8));
@@ -192,7 +192,7 @@ void sbprostart(sbdriver& d, Player& p) {
   maskall(d);
   savecard(d);
   sbprotempo(d, p);
-  setvect(static_cast<std::uint8_t>(d.sbvector), vpc::pc().cpu.handler(&sbproirq, &d));
+  setvect(static_cast<std::uint8_t>(d.sbvector), vpc::far_of(&sbproirq, &d));
   setdma(d.dmaport, d.dmapage, d.dmachan, d.dmaaddr, kRingCount1);
   d.sbguard = 0;
   // Mixer register 0Eh: stereo output, output filter off.

@@ -1,15 +1,21 @@
 // The platform as the programs call it: free functions on the current machine, named after
 // what a DOS program does (inp/outp, cli/sti, int86, far calls through vectors, memory through
 // selectors, the VGA window). Each call is a platform call: it may let virtual time pass and
-// deliver interrupts.
+// deliver interrupts. Together with the VGA window accessors, the C runtime's stdio and the
+// program's DOS environment included here, it is all that show code includes of the machine
+// (the sound kit's own header aside).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "vpc/core/machine.h"
+#include "vpc/devices/vga/window.h"
+#include "vpc/services/environment.h"
+#include "vpc/services/stdio.h"
 
 namespace vpc {
 
@@ -26,6 +32,9 @@ inline bool interrupts_enabled() { return pc().cpu.interrupts_enabled(); }
 // "Let the machine run until something happens": for waits on memory that a handler writes.
 inline void idle() { pc().idle(); }
 inline ns_t now() { return pc().now(); }
+// A busy wait of `t` on the CPU (a counted delay loop): time passes and interrupts are delivered
+// on the way, as in any platform call.
+inline void delay(ns_t t) { pc().spend(t); }
 
 // Counted CPU work between platform calls: `count` units of `kind`, charged at once at the
 // machine's cost table, so the events and interrupts that fall due inside it happen as in any
@@ -44,6 +53,8 @@ inline void int86(std::uint8_t n, Regs& r) { pc().int86(n, r); }
 
 // Far pointers to the program's interrupt handlers, and far calls through saved vectors.
 inline FarPtr far_of(void (*fn)()) { return pc().cpu.handler(fn); }
+// A handler that receives its own data: `fn(ctx)`, as a handler loading its data selector does.
+inline FarPtr far_of(void (*fn)(void*), void* ctx) { return pc().cpu.handler(fn, ctx); }
 inline void call_far(FarPtr p) { pc().cpu.call(p); }
 
 // Memory: bounds-checked views of emulated RAM.
@@ -52,6 +63,13 @@ inline std::span<std::uint8_t> mem(std::uint32_t linear, std::uint32_t len) {
 }
 inline std::span<std::uint8_t> mem(std::uint16_t sel, std::uint32_t off, std::uint32_t len) {
   return pc().mem.span(sel, off, len);
+}
+// The LSL instruction: the limit (last valid offset) of a selector's segment, or nothing when
+// the selector names no segment.
+inline std::optional<std::uint32_t> segment_limit(std::uint16_t sel) {
+  const Descriptor* d = pc().mem.descriptor(sel);
+  if (d == nullptr) return std::nullopt;
+  return d->limit;
 }
 
 // DOS terminate: unwinds to the program shell with the exit status.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vpc/core/fault.h"
+#include "vpc/core/pc.h"
 
 namespace xmshow {
 

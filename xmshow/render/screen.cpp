@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/render/render_buffer.h"
 
 namespace xmshow {

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "vpc/core/fault.h"
-#include "vpc/services/stdio.h"
+#include "vpc/core/pc.h"
 #include "xmshow/show/picture_slots.h"
 
 namespace xmshow {

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "vpc/core/memory.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/show/dos_print.h"
 
 namespace xmshow {

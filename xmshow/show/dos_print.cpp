@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "vpc/core/fault.h"
-#include "vpc/core/memory.h"
 #include "vpc/core/pc.h"
 
 namespace xmshow {
