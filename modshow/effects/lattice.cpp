@@ -5,7 +5,6 @@
 #include "modshow/effects/shared.h"
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 
 namespace modshow::lattice {
 

@@ -11,7 +11,6 @@
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 
 namespace modshow {
 

@@ -5,7 +5,6 @@
 
 #include "assets/bump_art.h"
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/show/palette.h"
 #include "xmshow/show/picture_slots.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "vpc/core/fault.h"
 #include "vpc/core/pc.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"

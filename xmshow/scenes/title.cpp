@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
-#include "vpc/services/stdio.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/archive.h"
 #include "xmshow/show/picture_slots.h"
