@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/scenes/rgb_display.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/render/render.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/rgb_display.h"

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "vpc/core/pc.h"
-#include "vpc/devices/vga/window.h"
 #include "xmshow/render/render.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"
