@@ -114,7 +114,9 @@ TEST(Window, ShowsFramesTakesKeysAndClosesWithOrWithoutSound) {
     auto host = open_window_host(opts, "window test", why);
     ASSERT_NE(host, nullptr) << why;
     EXPECT_EQ(why.empty(), c.sound) << why;
-    if (!c.sound) EXPECT_EQ(why.rfind("no audio device", 0), 0u) << why;
+    if (!c.sound) {
+      EXPECT_EQ(why.rfind("no audio device", 0), 0u) << why;
+    }
     Machine m;
     host->start(m);
 
