@@ -11,12 +11,12 @@
 
 namespace {
 
-struct Spec {
+struct ModelRecipe {
     models::Stored (*build)();
     int vertices, faces;
 };
 
-const Spec kModels[6] = {{models::finned_body, 1515, 2212}, {models::geosphere, 1002, 2000},
+const ModelRecipe kModels[6] = {{models::finned_body, 1515, 2212}, {models::geosphere, 1002, 2000},
                          {models::crystals, 1646, 1668},    {models::washer, 240, 384},
                          {models::flat_tube, 304, 576},     {models::hand, 2735, 4042}};
 
