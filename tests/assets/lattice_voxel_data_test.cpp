@@ -80,8 +80,12 @@ TEST(LatticeVoxelData, LightTableIsSmoothSlopeLight) {
   for (int row = 0; row < 256; ++row)
     for (int col = 0; col < 256; ++col) {
       ASSERT_GE(at(row, col), 1);
-      if (col > 0) ASSERT_LE(std::abs(at(row, col) - at(row, col - 1)), 8) << row << "," << col;
-      if (row > 0) ASSERT_LE(std::abs(at(row, col) - at(row - 1, col)), 8) << row << "," << col;
+      if (col > 0) {
+        ASSERT_LE(std::abs(at(row, col) - at(row, col - 1)), 8) << row << "," << col;
+      }
+      if (row > 0) {
+        ASSERT_LE(std::abs(at(row, col) - at(row - 1, col)), 8) << row << "," << col;
+      }
     }
   EXPECT_NEAR(at(128, 128), 128, 8);
   EXPECT_GT(at(100, 128), at(128, 128) + 40);

@@ -235,7 +235,9 @@ TEST(CardDrivers, TimelinesFollowTheTickLengths) {
       }
       EXPECT_LT(worst, c.tolerance);
       EXPECT_GT(rows, f.rows);
-      if (f.bytes.size() < 5000) EXPECT_EQ(tempos, (std::set<int>{64, 90, 125, 200, 255}));
+      if (f.bytes.size() < 5000) {
+        EXPECT_EQ(tempos, (std::set<int>{64, 90, 125, 200, 255}));
+      }
     }
   }
 }

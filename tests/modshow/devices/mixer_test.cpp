@@ -91,7 +91,9 @@ TEST(Mixer, OneShotSampleThenSilence) {
   int played = 0;
   for (int i = 0; i < 256; ++i) {
     if (r.ring[i] == loud) ++played;
-    else EXPECT_EQ(r.ring[i], 0x80) << i;
+    else {
+      EXPECT_EQ(r.ring[i], 0x80) << i;
+    }
   }
   EXPECT_EQ(played, 26);
   EXPECT_EQ(r.mix.voice[0].sampptr, kSilenceRun);

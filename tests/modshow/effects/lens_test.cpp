@@ -130,7 +130,9 @@ TEST(Lens, ClippedAtEveryPosition) {
         const bool on_lens_rows = row >= y - 21 && row < y - 21 + 128;
         for (int col = 0; col < 320; ++col) {
           const bool in_box = on_lens_rows && col >= x && col < x + 128;
-          if (!in_box) ASSERT_EQ((*screen)[row * 320 + col], 0x11) << x << "," << y << " at " << col << "," << row;
+          if (!in_box) {
+            ASSERT_EQ((*screen)[row * 320 + col], 0x11) << x << "," << y << " at " << col << "," << row;
+          }
         }
       }
     }

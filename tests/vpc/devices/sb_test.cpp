@@ -243,7 +243,9 @@ TEST(SoundBlaster, OutputFollowsTheDmaBytesInMonoAndStereo) {
     m.audio.pull_until(m.now(), out);
     EXPECT_NEAR(frequency(out, 0), 1e6 / 23 / 2 / 32, 2.0);
     EXPECT_LT(rms(out, 1), 50.0) << "the right bytes are silent";
-    if (filter_off) EXPECT_GT(rms(out, 0), 10000.0);
+    if (filter_off) {
+      EXPECT_GT(rms(out, 0), 10000.0);
+    }
   }
 }
 

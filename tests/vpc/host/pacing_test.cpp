@@ -80,7 +80,9 @@ TEST(Pacing, FrameShownStaysWithinOneFrameOfTheSoundHeard) {
     while (pacer.ahead()) {
       run.wall += 2 * kNsPerMs;
       const ns_t truth = audio.truly_heard();
-      if (truth > 0) EXPECT_NEAR(pacer.heard(), truth, 1);  // rounding of the sample time
+      if (truth > 0) {
+        EXPECT_NEAR(pacer.heard(), truth, 1);  // rounding of the sample time
+      }
       bool fresh = false;
       const Frame* f = run.frames.pick(pacer.heard(), fresh);
       if (truth < capture_time(0)) continue;
@@ -108,7 +110,9 @@ TEST(Pacing, WithoutSoundTheWallClockPacesAndALateRunIsNotHurried) {
     EXPECT_GE(run.virt - run.wall, -2 * kNsPerMs);
     bool fresh = false;
     const Frame* f = run.frames.pick(pacer.heard(), fresh);
-    if (f) EXPECT_LT(pacer.heard() - f->time, static_cast<ns_t>(kPeriod));
+    if (f) {
+      EXPECT_LT(pacer.heard() - f->time, static_cast<ns_t>(kPeriod));
+    }
   }
   // The machine stalls for a second of wall time: afterwards it goes on at the wall clock's
   // pace from where it is, without a burst to make up the second.

@@ -168,7 +168,9 @@ TEST(Programs, HeadlessSelfTestRunsAreRepeatableByteForByte) {
     EXPECT_EQ(retrace % 16, 0u) << line;
     EXPECT_GT(ms, last_ms) << line;
     // In one mode the captures lie whole frame periods apart.
-    if (w == last_w) EXPECT_NEAR(ms - last_ms, static_cast<double>(retrace - last_retrace) * 1000.0 / hz, 0.0011) << line;
+    if (w == last_w) {
+      EXPECT_NEAR(ms - last_ms, static_cast<double>(retrace - last_retrace) * 1000.0 / hz, 0.0011) << line;
+    }
     last_ms = ms;
     last_retrace = retrace;
     last_w = w;

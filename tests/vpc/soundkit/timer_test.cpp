@@ -37,7 +37,9 @@ TEST(SoundKitTimer, CountReadBackAndInterruptsAgree) {
     vpc::Machine& m = *rig.m;
     ASSERT_EQ(vpc::sound_set_defaults(), 0);
     ASSERT_EQ(vpc::sound_init(), 0);
-    if (!rate.kit_open) ASSERT_EQ(vpc::sound_close(), 0);
+    if (!rate.kit_open) {
+      ASSERT_EQ(vpc::sound_close(), 0);
+    }
     Irq0Times::hook(m);
     const vpc::ns_t from = m.now();
     const std::uint32_t bios_from = m.mem.read32(vpc::Memory::kTickCount);

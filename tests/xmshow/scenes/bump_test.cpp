@@ -60,8 +60,9 @@ TEST(BumpLighting, TheBorderStaysBlackAndSlopesFacingTheLightAreBrighter) {
   light_bump_frame();
   for (int y = 0; y < 200; ++y) {
     for (const int x : {0, 317, 318, 319}) ASSERT_EQ(at(x, y), 0) << x << "," << y;
-    if (y >= 198)
+    if (y >= 198) {
       for (int x = 0; x < 320; ++x) ASSERT_EQ(at(x, y), 0) << x << "," << y;
+    }
   }
   // gx = h(x-1) - h(x+1) is -4 left of the ridge, so the light peaks 4 pixels left of it.
   EXPECT_EQ(at(146, 99), colour(256));

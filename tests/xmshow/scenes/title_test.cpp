@@ -188,7 +188,9 @@ TEST(LoadTitlePicture, WholeShortAndMissingArchives) {
     for (int y = 0; y < 480; y += 11)
       for (int x = 0; x < 640; x += 3) {
         const int k = x % 8;
-        if (c.result == 0 || k < 3) ASSERT_EQ(pixel12(r.m, x, y), test_pixel(x, y)) << x << "," << y;
+        if (c.result == 0 || k < 3) {
+          ASSERT_EQ(pixel12(r.m, x, y), test_pixel(x, y)) << x << "," << y;
+        }
       }
     if (c.result == 2) {
       EXPECT_EQ(pixel12(r.m, 3, 0), test_pixel(3, 0));      // from the 1000 bytes that came

@@ -212,7 +212,9 @@ TEST(SpriteFrames, ColoursRowsAndPaletteAsTheCardNeeds) {
         const std::uint8_t p = rec[static_cast<std::size_t>(row * 128 + c)];
         ASSERT_GE(p, 192) << k;
         // The figure stays inside the rows the card shows (sprite rows 22-106).
-        if (row < 22 || row > 104) ASSERT_EQ(p, 253) << k << ": row " << row;
+        if (row < 22 || row > 104) {
+          ASSERT_EQ(p, 253) << k << ": row " << row;
+        }
       }
     for (int c = 0; c < 128; ++c) ASSERT_EQ(rec[static_cast<std::size_t>(128 * 128 + c)], 192);
     EXPECT_TRUE(std::equal(rec.begin() + 129 * 128, rec.end(), sprite_record(0).begin() + 129 * 128));

@@ -148,9 +148,13 @@ TEST(PanelScene, BeatCountsChooseThePanelsAndTheLogoStaysOnTop) {
           const panel_rect& p = members[static_cast<std::size_t>(k - 1)];
           if (x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height) panel = k;
         }
-        if (logo) ASSERT_EQ(px, 127) << x << "," << y;
-        else if (panel) ASSERT_EQ(px, 127 + panel) << x << "," << y;
-        else ASSERT_LT(px, 97) << x << "," << y;  // the tunnel
+        if (logo) {
+          ASSERT_EQ(px, 127) << x << "," << y;
+        } else if (panel) {
+          ASSERT_EQ(px, 127 + panel) << x << "," << y;
+        } else {
+          ASSERT_LT(px, 97) << x << "," << y;  // the tunnel
+        }
       }
   }
 }

@@ -104,9 +104,13 @@ TEST(Flash, EachKindWhitensItsRangeForTwoTicksAndRestoresThePalette) {
     EXPECT_EQ(rig.m.vga.dac(), rig.original);
     for (std::uint32_t r : s.flash_request) EXPECT_EQ(r, 0u);
     EXPECT_EQ(s.white_flash_upper + s.white_flash_middle + s.white_flash_lower, 0u);
-    if (!c.log.empty()) EXPECT_EQ(rig.flash_lines(), c.log);
+    if (!c.log.empty()) {
+      EXPECT_EQ(rig.flash_lines(), c.log);
+    }
     EXPECT_EQ(rig.flash_lines().size(), c.flashes.size());
-    if (c.flashes.empty()) EXPECT_LT(rig.m.now() - start, vpc::kNsPerMs);  // only the tests
+    if (c.flashes.empty()) {
+      EXPECT_LT(rig.m.now() - start, vpc::kNsPerMs);  // only the tests
+    }
   }
 }
 
