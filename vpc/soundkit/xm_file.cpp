@@ -12,6 +12,8 @@ namespace {
 constexpr char kSignature[] = "Extended Module: ";
 constexpr std::size_t kSignatureLength = sizeof kSignature - 1;
 constexpr std::uint8_t kSyncEffect = 32;  // 'W'
+// The engine steps through an instrument's sample headers 40 bytes at a time, whatever the
+// instrument header says their size is; 0 is written by some trackers and means the same.
 constexpr std::size_t kSampleHeaderBytes = 40;
 constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
@@ -104,8 +106,13 @@ int check_instruments(const Bytes& b, const Header& h, std::size_t pos, int& sam
     const std::uint32_t size = b.u32(pos);
     if (size < 4 || !b.has(pos, size)) return kSoundCorruptModule;
     const int count = size >= 29 ? b.u16(pos + 27) : 0;
-    pos += size;
     if (count > 255) return kSoundCorruptModule;
+    if (count > 0 && size >= 33) {
+      // Any other size would be misread by the engine: every later header and sample shifted.
+      const std::uint32_t header_bytes = b.u32(pos + 29);
+      if (header_bytes != 0 && header_bytes != kSampleHeaderBytes) return kSoundCorruptModule;
+    }
+    pos += size;
     std::size_t data_bytes = 0;
     for (int s = 0; s < count; ++s) {
       const std::size_t sh = pos + static_cast<std::size_t>(s) * kSampleHeaderBytes;

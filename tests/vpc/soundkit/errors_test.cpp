@@ -8,6 +8,13 @@
 namespace soundkit_test {
 namespace {
 
+std::uint32_t read16(const std::vector<std::uint8_t>& v, std::size_t at) {
+  return v.at(at) | v.at(at + 1) << 8;
+}
+std::uint32_t read32(const std::vector<std::uint8_t>& v, std::size_t at) {
+  return read16(v, at) | read16(v, at + 2) << 16;
+}
+
 std::vector<std::uint8_t> random_bytes(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint8_t> v(n);
@@ -28,11 +35,17 @@ TEST(SoundKitErrors, BadModulesEndWithTheirMessageAndStatus255) {
     v[at] = value;
     return v;
   };
+  // The first instrument's sample-header size: past the header and the packed patterns, 29
+  // bytes into the instrument header.
+  std::size_t instrument = 60 + read32(good, 60);
+  for (std::uint32_t p = 0; p < read16(good, 70); ++p) instrument += read32(good, instrument) + read16(good, instrument + 7);
+  const std::size_t sample_header_size = instrument + 29;
+  ASSERT_EQ(read32(good, sample_header_size), 40u);
   struct Case {
     const char* what;
     bool present;
     std::vector<std::uint8_t> bytes;
-    const char* message;
+    const char* message;  // nullptr: the module loads
   };
   const std::vector<Case> cases = {
       {"missing", false, {}, "File not found"},
@@ -45,6 +58,10 @@ TEST(SoundKitErrors, BadModulesEndWithTheirMessageAndStatus255) {
       {"random after the header", true, with_header(random_bytes(3000, 2)), "Truncated or corrupt module"},
       {"zero channels", true, patched(68, 0), "Truncated or corrupt module"},
       {"old format version", true, patched(58, 0x02), "Not an XM module"},
+      // The engine reads sample headers 40 bytes apart whatever this field says.
+      {"sample headers of 48 bytes", true, patched(sample_header_size, 48), "Truncated or corrupt module"},
+      {"sample headers of 39 bytes", true, patched(sample_header_size, 39), "Truncated or corrupt module"},
+      {"sample header size 0", true, patched(sample_header_size, 0), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,6 +74,11 @@ TEST(SoundKitErrors, BadModulesEndWithTheirMessageAndStatus255) {
     ASSERT_NE(rig.m->cpu.vector(0x08), bios);
     vpc::SoundModule module = 77;
     const int code = vpc::sound_load_module("quendral.xm", 1, nullptr, &module);
+    if (c.message == nullptr) {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(module, 0u);
+      continue;
+    }
     ASSERT_NE(code, 0);
     EXPECT_EQ(module, 0u);
     int status = -1;
