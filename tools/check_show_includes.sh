@@ -7,13 +7,13 @@
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 status=0
 for f in $(cd "$root" && find xmshow modshow -name '*.cpp' -o -name '*.h' | sort); do
-  allowed='vpc/core/pc.h|vpc/soundkit/soundkit.h'
+  allowed='vpc/pc.h|vpc/soundkit/soundkit.h'
   case "$f" in
     xmshow/xmshow.cpp | modshow/modshow.cpp) allowed="$allowed|vpc/host/program.h|vpc/devices/sound_cards.h" ;;
   esac
   for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(vpc\/[^"]*\)".*/\1/p' "$root/$f"); do
     if ! echo "$h" | grep -Eqx "$allowed"; then
-      echo "$f includes $h: show code includes only vpc/core/pc.h and vpc/soundkit/soundkit.h"
+      echo "$f includes $h: show code includes only vpc/pc.h and vpc/soundkit/soundkit.h"
       status=1
     fi
   done

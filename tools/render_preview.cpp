@@ -8,9 +8,9 @@
 #include <string>
 
 #include "tests/xmshow/render/test_mesh.h"
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
 #include "vpc/host/png_writer.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/render/rasteriser.h"

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/errors.h"
 #include "vpc/soundkit/kit.h"
 #include "vpc/soundkit/soundkit.h"

@@ -5,7 +5,7 @@
 
 #include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

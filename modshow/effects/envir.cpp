@@ -7,7 +7,7 @@
 #include "modshow/effects/retrace.h"
 #include "modshow/effects/shared.h"
 #include "modshow/effects/turn.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

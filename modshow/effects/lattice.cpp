@@ -4,7 +4,7 @@
 
 #include "modshow/effects/shared.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow::lattice {
 

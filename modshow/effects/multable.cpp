@@ -1,7 +1,7 @@
 // The signed multiply table: entry b * 256 + a holds the low byte of (a * b) >> 7 with a and b
 // read as signed bytes, so 8-bit blends and rotations need no multiplication.
 #include "modshow/effects/shared.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -1,6 +1,6 @@
 #include "modshow/effects/retrace.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

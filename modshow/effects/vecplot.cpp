@@ -14,7 +14,7 @@
 #include "modshow/effects/shared.h"
 #include "modshow/effects/turn.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

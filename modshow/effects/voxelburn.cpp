@@ -9,7 +9,7 @@
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -6,7 +6,7 @@
 #include "modshow/effects/reset.h"
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -8,7 +8,7 @@
 #include "modshow/kernel/sync.h"
 #include "modshow/player/devices.h"
 #include "modshow/player/startplay.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

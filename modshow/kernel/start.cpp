@@ -7,7 +7,7 @@
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

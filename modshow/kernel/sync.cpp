@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

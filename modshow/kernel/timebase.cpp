@@ -1,7 +1,7 @@
 #include "modshow/kernel/timebase.h"
 
 #include "modshow/kernel/services.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

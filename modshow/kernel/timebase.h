@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -5,7 +5,7 @@
 
 #include "modshow/kernel/services.h"
 #include "modshow/player/player.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -6,7 +6,7 @@
 #include "modshow/player/detect.h"
 #include "modshow/player/player.h"
 #include "modshow/player/sb_io.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

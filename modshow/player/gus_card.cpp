@@ -6,7 +6,7 @@
 
 #include "modshow/player/player.h"
 #include "modshow/player/tables.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "modshow/player/cardops.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -5,7 +5,7 @@
 #include "modshow/player/gus_card.h"
 #include "modshow/player/player.h"
 #include "modshow/player/sb_io.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

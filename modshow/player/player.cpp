@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

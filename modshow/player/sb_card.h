@@ -11,7 +11,7 @@
 
 #include "modshow/player/cardops.h"
 #include "modshow/player/mixer.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -1,6 +1,6 @@
 #include "modshow/player/sb_io.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "modshow/kernel/services.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 

@@ -15,8 +15,8 @@
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace {
 

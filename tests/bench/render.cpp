@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tests/xmshow/render/test_mesh.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/render/rasteriser.h"

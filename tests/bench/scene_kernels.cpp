@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/bump.h"
 #include "xmshow/scenes/overlay.h"

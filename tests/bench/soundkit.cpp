@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/xm_writer.h"
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/soundkit.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/xm_writer.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "vpc/soundkit/kit.h"
 #include "vpc/soundkit/soundkit.h"
 

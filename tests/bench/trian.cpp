@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modshow/effects/envir.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // (counter virtual_s_per_s; target 2000 on one core).
 #include <benchmark/benchmark.h>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "vpc/core/machine.h"
 #include "vpc/host/headless.h"
+#include "vpc/machine/machine.h"
 
 inline void run_whole_show(benchmark::State& state, vpc::MachineConfig cfg, int (*entry)(),
                            void (*prepare)() = nullptr) {

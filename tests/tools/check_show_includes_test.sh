@@ -6,15 +6,15 @@ check="$(cd "$(dirname "$0")/../.." && pwd)/tools/check_show_includes.sh"
 d=$(mktemp -d)
 trap 'rm -rf "$d"' EXIT
 mkdir -p "$d/xmshow/scenes" "$d/modshow/effects"
-printf '#include "vpc/core/pc.h"\n#include "vpc/soundkit/soundkit.h"\n' > "$d/xmshow/scenes/good.cpp"
+printf '#include "vpc/pc.h"\n#include "vpc/soundkit/soundkit.h"\n' > "$d/xmshow/scenes/good.cpp"
 printf '#include "vpc/host/program.h"\n' > "$d/xmshow/xmshow.cpp"
 if ! sh "$check" "$d"; then echo "FAIL: a clean tree is refused"; exit 1; fi
-printf '#include <vector>\n  #include "vpc/core/machine.h"\n' > "$d/modshow/effects/bad.h"
+printf '#include <vector>\n  #include "vpc/machine/machine.h"\n' > "$d/modshow/effects/bad.h"
 printf '#include "vpc/host/program.h"\n' > "$d/modshow/effects/shell_only.cpp"
 out=$(sh "$check" "$d")
 status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: planted violations give status $status"; exit 1; }
-echo "$out" | grep -q '^modshow/effects/bad.h includes vpc/core/machine.h' ||
+echo "$out" | grep -q '^modshow/effects/bad.h includes vpc/machine/machine.h' ||
   { echo "FAIL: bad.h not named: $out"; exit 1; }
 echo "$out" | grep -q '^modshow/effects/shell_only.cpp includes vpc/host/program.h' ||
   { echo "FAIL: the program interface outside a shell not named: $out"; exit 1; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

@@ -1,6 +1,6 @@
 #include "vpc/devices/lpt_dac.h"
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

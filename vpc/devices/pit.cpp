@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

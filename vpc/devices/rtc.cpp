@@ -1,6 +1,6 @@
 #include "vpc/devices/rtc.h"
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

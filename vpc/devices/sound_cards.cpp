@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vpc/core/machine.h"
 #include "vpc/devices/gus.h"
 #include "vpc/devices/lpt_dac.h"
 #include "vpc/devices/sb_dsp.h"
 #include "vpc/devices/speaker.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/machine.h"
 #include "vpc/devices/vga/vga.h"
 #include "vpc/host/keys.h"
 #include "vpc/host/log_writer.h"
 #include "vpc/host/options.h"
 #include "vpc/host/wav_writer.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cctype>
 
-#include "vpc/core/machine.h"
 #include "vpc/host/options.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 

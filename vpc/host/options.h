@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "vpc/core/clock.h"
-#include "vpc/core/machine.h"
 #include "vpc/host/keys.h"
 #include "vpc/host/program.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 

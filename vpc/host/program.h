@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 

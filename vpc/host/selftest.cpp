@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace vpc::host {
 

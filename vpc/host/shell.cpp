@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "vpc/core/machine.h"
 #include "vpc/host/headless.h"
 #include "vpc/host/options.h"
 #include "vpc/host/program.h"
 #include "vpc/host/signals.h"
 #include "vpc/host/window.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 

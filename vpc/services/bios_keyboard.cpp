@@ -2,7 +2,7 @@
 //   00h, 10h  wait for a key and take it: AX = scan code << 8 | ASCII
 //   01h, 11h  is a key waiting: ZF clear and AX = the key, which stays in the buffer;
 //             ZF set when none waits
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/services/bios.h"
 #include "vpc/services/unsupported.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/services/bios.h"
 #include "vpc/services/unsupported.h"
 

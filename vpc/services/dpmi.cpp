@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/services/files.h"
 #include "vpc/services/unsupported.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::crt {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/soundkit.h"
 
 namespace vpc::soundkit {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/errors.h"
 
 namespace vpc {

@@ -1,4 +1,4 @@
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/kit.h"
 
 namespace vpc::soundkit {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/engine.h"
 #include "vpc/soundkit/sync.h"
 

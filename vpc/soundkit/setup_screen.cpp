@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "vpc/core/machine.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/machine/machine.h"
 #include "vpc/soundkit/kit.h"
 
 namespace vpc::soundkit {

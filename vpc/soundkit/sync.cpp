@@ -1,6 +1,6 @@
 #include "vpc/soundkit/sync.h"
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::soundkit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

@@ -1,6 +1,6 @@
 #include "xmshow/render/mesh_arrays.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/render_buffer.h"
 

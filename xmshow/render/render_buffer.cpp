@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render.h"
 #include "xmshow/show/dos_blocks.h"
 

@@ -1,7 +1,7 @@
 // The mode 13h screen side of the render buffer: the mode switch and the present.
 #include <cstring>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 
 namespace xmshow {

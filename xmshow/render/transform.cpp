@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "assets/bump_art.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/show/palette.h"
 #include "xmshow/show/picture_slots.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/rgb_art.h"
 #include "xmshow/scenes/rgb_display.h"
 #include "xmshow/show/show.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/rgb_art.h"
 #include "xmshow/scenes/rgb_overlay.h"
 #include "xmshow/show/show.h"

@@ -1,6 +1,6 @@
 #include "xmshow/scenes/intro.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"

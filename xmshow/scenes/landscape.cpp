@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/rasteriser.h"
 #include "xmshow/render/render_buffer.h"

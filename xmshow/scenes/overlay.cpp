@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/show/dos_blocks.h"
 

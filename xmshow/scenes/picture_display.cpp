@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/rgb_display.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"

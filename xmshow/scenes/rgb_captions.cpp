@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/rgb_display.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/rgb_display.h"
 
 namespace xmshow {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/archive.h"
 #include "xmshow/show/picture_slots.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "assets/sprite_card_art.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/render/rasteriser.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/render/rasteriser.h"

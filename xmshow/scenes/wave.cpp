@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/render.h"
 
 namespace xmshow {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/show/picture_slots.h"
 
 namespace xmshow {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/show/dos_print.h"
 
 namespace xmshow {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

@@ -1,6 +1,6 @@
 #include "xmshow/show/entry.h"
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "vpc/soundkit/soundkit.h"
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/show/dos_blocks.h"

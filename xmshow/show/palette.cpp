@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace xmshow {
 

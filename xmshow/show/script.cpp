@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "vpc/soundkit/soundkit.h"
 #include "xmshow/scenes/bump.h"
 #include "xmshow/scenes/distortion.h"

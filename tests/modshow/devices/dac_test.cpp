@@ -14,7 +14,7 @@
 #include "modshow/player/player.h"
 #include "modshow/player/startplay.h"
 #include "tests/modshow/player/modfixture.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

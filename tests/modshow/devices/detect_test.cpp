@@ -11,7 +11,7 @@
 #include "modshow/player/devices.h"
 #include "modshow/player/player.h"
 #include "modshow/player/startplay.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "modshow/effects/envir.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

@@ -10,8 +10,8 @@
 #include "modshow/effects/parts.h"
 #include "modshow/effects/reset.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

@@ -9,7 +9,7 @@
 #include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

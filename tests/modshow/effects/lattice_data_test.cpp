@@ -13,7 +13,7 @@
 #include "modshow/effects/reset.h"
 #include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

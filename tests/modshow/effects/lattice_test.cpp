@@ -11,14 +11,14 @@
 
 #include "modshow/effects/hex.h"
 #include "modshow/effects/hexfire.h"
-#include "modshow/effects/parts.h"
 #include "modshow/effects/lattice.h"
+#include "modshow/effects/parts.h"
 #include "modshow/effects/reset.h"
 #include "modshow/effects/shared.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

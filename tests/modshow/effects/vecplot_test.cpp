@@ -9,8 +9,8 @@
 #include "modshow/effects/vecplot.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

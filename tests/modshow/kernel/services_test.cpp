@@ -8,7 +8,7 @@
 
 #include "modshow/kernel/services.h"
 #include "tests/vpc/services/fixture.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

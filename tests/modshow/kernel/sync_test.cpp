@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "modshow/kernel/sync.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

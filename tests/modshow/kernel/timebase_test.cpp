@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "modshow/kernel/timebase.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace modshow {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

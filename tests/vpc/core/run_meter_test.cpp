@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

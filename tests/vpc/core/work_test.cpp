@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

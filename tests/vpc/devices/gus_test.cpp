@@ -5,8 +5,8 @@
 #include <numbers>
 #include <vector>
 
-#include "vpc/core/pc.h"
 #include "vpc/devices/gus.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

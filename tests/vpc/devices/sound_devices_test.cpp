@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "vpc/core/pc.h"
 #include "vpc/devices/sound_cards.h"
+#include "vpc/pc.h"
 
 namespace vpc {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/vpc/host/test_files.h"
-#include "vpc/core/machine.h"
 #include "vpc/host/headless.h"
 #include "vpc/host/png_writer.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc::host {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vpc/services/fixture.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "vpc/services/dpmi.h"
 
 namespace vpc_test {

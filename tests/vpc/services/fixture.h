@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc_test {
 

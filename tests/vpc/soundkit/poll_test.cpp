@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/vpc/soundkit/fixture.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
 #include "vpc/host/window.h"
+#include "vpc/pc.h"
 
 // The display and sound libraries keep allocations to the end of the process.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

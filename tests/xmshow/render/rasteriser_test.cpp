@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/xmshow/render/test_mesh.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/render/transform.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/render/render.h"
 
 namespace render_test {

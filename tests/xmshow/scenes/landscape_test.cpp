@@ -6,8 +6,8 @@
 
 #include "tests/xmshow/render/test_mesh.h"
 #include "vpc/core/fault.h"
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "xmshow/render/transform.h"
 #include "xmshow/show/dos_blocks.h"
 #include "xmshow/show/picture_slots.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "tests/xmshow/scenes/rgb_fixture.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace {
 

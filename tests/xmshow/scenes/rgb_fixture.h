@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/scenes/rgb_display.h"
 #include "xmshow/show/dos_blocks.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "tests/xmshow/scenes/rgb_fixture.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 #include "xmshow/scenes/picture_display.h"
 #include "xmshow/show/picture_slots.h"
 #include "xmshow/show/show.h"

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "vpc/core/fault.h"
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/render/rasteriser.h"

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "vpc/core/machine.h"
 #include "vpc/host/headless.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/show/entry.h"
 #include "xmshow/show/show.h"

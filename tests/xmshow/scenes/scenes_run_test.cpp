@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "vpc/soundkit/soundkit.h"
 #include "xmshow/show/entry.h"
 

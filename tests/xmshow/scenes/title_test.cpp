@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/xmshow/scenes/scene_rig.h"
-#include "vpc/core/pc.h"
+#include "vpc/pc.h"
 #include "xmshow/show/picture_slots.h"
 
 namespace {

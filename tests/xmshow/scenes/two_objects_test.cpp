@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/render/mesh_arrays.h"
 #include "xmshow/scenes/wave.h"
 #include "xmshow/show/show.h"

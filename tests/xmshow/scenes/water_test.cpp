@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/transform.h"
 #include "xmshow/scenes/wave.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 #include "xmshow/scenes/bump.h"
 #include "xmshow/scenes/distortion.h"
 #include "xmshow/scenes/flares.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "vpc/core/machine.h"
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 #include "xmshow/show/archive.h"
 #include "xmshow/show/dos_blocks.h"
 #include "xmshow/show/entry.h"

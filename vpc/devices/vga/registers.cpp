@@ -1,8 +1,8 @@
 // The VGA's register files and their ports: misc output (3C2h/3CCh), attribute controller
 // (3C0h/3C1h, flip-flop reset by reading 3DAh), sequencer (3C4h/3C5h), DAC (3C6h-3C9h),
 // graphics controller (3CEh/3CFh), CRT controller (3D4h/3D5h), input status 1 (3DAh).
-#include "vpc/core/machine.h"
 #include "vpc/devices/vga/vga.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

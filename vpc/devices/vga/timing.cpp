@@ -30,8 +30,8 @@
 #include <limits>
 #include <numeric>
 
-#include "vpc/core/machine.h"
 #include "vpc/devices/vga/vga.h"
+#include "vpc/machine/machine.h"
 
 namespace vpc {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "vpc/core/pc.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/pc.h"
 
 namespace vpc::test {
 

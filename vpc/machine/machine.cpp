@@ -1,4 +1,4 @@
-#include "vpc/core/machine.h"
+#include "vpc/machine/machine.h"
 
 #include <cstdio>
 #include <limits>

@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "vpc/core/machine.h"
 #include "vpc/devices/vga/window.h"
+#include "vpc/machine/machine.h"
 #include "vpc/services/environment.h"
 #include "vpc/services/stdio.h"
 
