@@ -1,0 +1,30 @@
+#!/bin/sh
+# The core include check on a small planted tree: includes within vpc/core pass, and an include
+# of each layer above core, in either include form, fails by name.
+set -u
+check="$(cd "$(dirname "$0")/../.." && pwd)/tools/check_core_includes.sh"
+d=$(mktemp -d)
+trap 'rm -rf "$d"' EXIT
+mkdir -p "$d/vpc/core" "$d/vpc/devices"
+printf '#include <vector>\n#include "vpc/core/clock.h"\n' > "$d/vpc/core/good.h"
+printf '#include "vpc/core/good.h"\n' > "$d/vpc/core/good.cpp"
+printf '#include "vpc/machine/machine.h"\n' > "$d/vpc/devices/above_core_may.cpp"
+if ! sh "$check" "$d"; then echo "FAIL: a clean tree is refused"; exit 1; fi
+n=0
+for h in vpc/devices/pic.h vpc/services/dos.h vpc/soundkit/kit.h vpc/machine/machine.h vpc/host/options.h vpc/pc.h; do
+  n=$((n + 1))
+  printf '#include "vpc/core/clock.h"\n  #  include "%s"\n' "$h" > "$d/vpc/core/bad$n.cpp"
+done
+printf '#include <vpc/devices/vga/vga.h>\n' > "$d/vpc/core/angle.h"
+out=$(sh "$check" "$d")
+status=$?
+[ "$status" -eq 1 ] || { echo "FAIL: planted violations give status $status"; exit 1; }
+n=0
+for h in vpc/devices/pic.h vpc/services/dos.h vpc/soundkit/kit.h vpc/machine/machine.h vpc/host/options.h vpc/pc.h; do
+  n=$((n + 1))
+  echo "$out" | grep -qx "vpc/core/bad$n.cpp includes $h: .*" || { echo "FAIL: $h not named: $out"; exit 1; }
+done
+echo "$out" | grep -qx 'vpc/core/angle.h includes vpc/devices/vga/vga.h: .*' ||
+  { echo "FAIL: the angle-bracket include not named: $out"; exit 1; }
+[ "$(echo "$out" | wc -l)" -eq 7 ] || { echo "FAIL: more than the seven offences: $out"; exit 1; }
+echo "core include check: planted violations found, clean tree passes"
