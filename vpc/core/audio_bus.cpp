@@ -1,12 +1,10 @@
 #include "vpc/core/audio_bus.h"
 
-#include <samplerate.h>
+#include "vpc/core/resampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
-#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +14,7 @@ namespace vpc {
 
 namespace {
 
-// libsamplerate accepts conversion ratios between 1/256 and 256.
+// Conversion ratios are kept between 1/256 and 256.
 constexpr double kMinRate = AudioBus::kRate / 256.0;
 constexpr double kMaxRate = AudioBus::kRate * 256.0;
 
@@ -60,17 +58,13 @@ struct AudioBus::Channel final : AudioStream {
   AudioSource* source = nullptr;
   double rate_ = kRate;
   bool bypass = true;  // no resampler yet: frames go straight to the FIFO
-  SRC_STATE* src = nullptr;
+  std::unique_ptr<Resampler> resampler;
   std::vector<float> input;   // pushed frames not yet resampled (interleaved stereo)
   std::vector<float> fifo;    // 48 kHz frames waiting for the mix (interleaved stereo) ...
   std::size_t head = 0;       // ... from this float on
   std::uint64_t silence = 0;  // silent frames queued after the FIFO's frames
   std::uint64_t owed = 0;     // frames the mix took as silence while the source was behind
   std::vector<float> scratch;
-
-  ~Channel() override {
-    if (src) src_delete(src);
-  }
 
   void push(const float* frames, std::size_t count) override {
     if (bypass) {
@@ -96,14 +90,13 @@ struct AudioBus::Channel final : AudioStream {
     convert();
     rate_ = rate;
     if (bypass && rate != kRate) start_resampler();
+    if (resampler) resampler->set_rate(rate);
   }
 
   double rate() const override { return rate_; }
 
   void start_resampler() {
-    int err = 0;
-    src = src_new(SRC_SINC_FASTEST, 2, &err);
-    if (!src) throw std::runtime_error(std::string("audio resampler: ") + src_strerror(err));
+    resampler = std::make_unique<Resampler>(rate_, kRate);
     bypass = false;
     // The resampler's own delay replaces part of the pad from here on.
     silence += kLatencyPad;
@@ -133,28 +126,10 @@ struct AudioBus::Channel final : AudioStream {
   // Runs the pushed frames through the resampler into the FIFO.
   void convert() {
     if (bypass || input.empty()) return;
-    const double ratio = kRate / rate_;
-    std::size_t done = 0;
-    const std::size_t total = input.size() / 2;
-    while (done < total) {
-      const std::size_t in_frames = std::min<std::size_t>(total - done, 4096);
-      const std::size_t out_cap = static_cast<std::size_t>(std::ceil(in_frames * ratio)) + 64;
-      scratch.resize(out_cap * 2);
-      SRC_DATA d{};
-      d.data_in = input.data() + done * 2;
-      d.input_frames = static_cast<long>(in_frames);
-      d.data_out = scratch.data();
-      d.output_frames = static_cast<long>(out_cap);
-      d.end_of_input = 0;
-      d.src_ratio = ratio;
-      src_set_ratio(src, ratio);  // a step change, not a glide from the previous ratio
-      const int err = src_process(src, &d);
-      if (err) throw std::runtime_error(std::string("audio resampler: ") + src_strerror(err));
-      append(scratch.data(), static_cast<std::size_t>(d.output_frames_gen));
-      done += static_cast<std::size_t>(d.input_frames_used);
-      if (d.input_frames_used == 0 && d.output_frames_gen == 0) break;  // cannot happen
-    }
-    input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(done * 2));
+    scratch.clear();
+    resampler->process(input.data(), input.size() / 2, scratch);
+    append(scratch.data(), scratch.size() / 2);
+    input.clear();
   }
 
   // Drops the oldest `frames` queued frames.

@@ -2,7 +2,7 @@
 // follows virtual time exactly: after pull_until(t) the bus has produced floor(t * 48000 / 1e9)
 // frames in all. A source renders its own samples "up to now" (at any rate it likes) whenever
 // its state changes and whenever the bus pulls; sources at other rates than 48 kHz are
-// resampled with libsamplerate.
+// resampled by the bus's own converter (vpc/core/resampler.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
