@@ -1,5 +1,6 @@
 #include "vpc/machine/machine.h"
 
+#include <atomic>
 #include <cstdio>
 #include <limits>
 
@@ -71,8 +72,14 @@ Machine::Machine(const MachineConfig& cfg)
 }
 
 Machine::~Machine() {
+  found_.clear();
   extra_.clear();
   if (g_current == this) g_current = nullptr;
+}
+
+std::size_t Machine::next_device_slot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 Machine& Machine::current() {

@@ -115,11 +115,19 @@ class Machine {
     ref.attach(*this);
     return ref;
   }
-  // The added device of type T (the first one), or null.
+  // The added device of type T (the first one), or null. A device once found is remembered
+  // per type: the sound kit looks itself up on every call it serves.
   template <class T>
   T* find_device() const {
-    for (const auto& d : extra_)
-      if (auto* t = dynamic_cast<T*>(d.get())) return t;
+    const std::size_t slot = device_slot<T>();
+    if (slot < found_.size() && found_[slot]) return static_cast<T*>(found_[slot]);
+    for (const auto& d : extra_) {
+      if (auto* t = dynamic_cast<T*>(d.get())) {
+        if (slot >= found_.size()) found_.resize(slot + 1, nullptr);
+        found_[slot] = t;
+        return t;
+      }
+    }
     return nullptr;
   }
 
@@ -152,7 +160,15 @@ class Machine {
 
  private:
   void install_bios_vectors();
+  // A small number of its own for each device type that find_device is asked for.
+  static std::size_t next_device_slot();
+  template <class T>
+  static std::size_t device_slot() {
+    static const std::size_t slot = next_device_slot();
+    return slot;
+  }
   std::vector<std::unique_ptr<Device>> extra_;
+  mutable std::vector<void*> found_;  // by device slot: the device found, or null
   ConsoleSink console_;
   int dispatch_depth_ = 0;
 };

@@ -58,9 +58,11 @@ void Output::render_chunk() {
   chunk_first_ = k * rate_ / 1000;  // k counts milliseconds: far from overflowing
   chunk_end_ = (k + 1) * rate_ / 1000;
   const std::size_t frames = static_cast<std::size_t>(chunk_end_ - chunk_first_);
-  buffer_.assign(frames * 2, 0.0f);
-  if (!engine_ || k < play_chunk_) return;
-  if (engine_->ended()) return;
+  buffer_.resize(frames * 2);
+  if (!engine_ || k < play_chunk_ || engine_->ended()) {
+    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+    return;
+  }
   engine_->render(rate_, buffer_.data(), frames);
   // At its end the engine goes back to the start; that is not a row being played.
   if (tracker_ && !engine_->ended()) tracker_->after_chunk(engine_->position(), (k + 1) * kChunk);
