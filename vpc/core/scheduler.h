@@ -26,6 +26,9 @@ class Scheduler {
 
   // Deadline of the earliest pending event, or INT64_MAX when none.
   ns_t next_deadline();
+  // A deadline no pending event comes before (the heap's top, which may be a cancelled
+  // event's): nothing fires up to just before it. INT64_MAX when the heap is empty.
+  ns_t first_deadline() const { return heap_.empty() ? kNever : heap_.front().when; }
 
   // Fires the earliest event if its deadline is <= limit: the clock moves to its deadline
   // first. Returns false (and leaves the clock alone) when no event is due by limit.
@@ -37,6 +40,7 @@ class Scheduler {
   std::size_t size() const { return live_; }
 
  private:
+  static constexpr ns_t kNever = INT64_MAX;
   // Event ids carry the insertion sequence in their high bits and the slot in the low 24 bits.
   static constexpr int kSlotBits = 24;
   struct Entry {

@@ -49,7 +49,7 @@ int Pic::pending_line(const Chip& c, std::uint8_t extra_request) {
 
 bool Pic::deliverable() const {
   // Nearly every platform call asks; most of the time nothing at all is requested.
-  if (((c_[0].irr & ~c_[0].imr) | (c_[1].irr & ~c_[1].imr)) == 0) return false;
+  if (!requested()) return false;
   const bool slave_wants = pending_line(c_[1], 0) >= 0;
   return pending_line(c_[0], slave_wants ? 0x04 : 0) >= 0;
 }

@@ -21,6 +21,8 @@ class Pic {
 
   // True when some request is unmasked and of higher priority than everything in service.
   bool deliverable() const;
+  // True when some request is unmasked (deliverable or held back by one in service).
+  bool requested() const { return ((c_[0].irr & ~c_[0].imr) | (c_[1].irr & ~c_[1].imr)) != 0; }
   // Acknowledges the highest-priority deliverable request: moves it from IRR to ISR (on the
   // slave and on master line 2 for slave lines) and returns its vector number, or -1 if none.
   int acknowledge();

@@ -9,7 +9,6 @@
 namespace vpc {
 
 namespace {
-Machine* g_current = nullptr;
 constexpr int kMaxNesting = 64;
 
 // The BIOS's own interrupt handlers, the vectors' contents at power-on.
@@ -58,7 +57,7 @@ Machine::Machine(const MachineConfig& cfg)
     std::fwrite(text.data(), 1, text.size(), f);
     std::fflush(f);
   };
-  g_current = this;
+  current_ = this;
   pic.attach(ports);
   install_bios_vectors();
   pit.attach(*this);
@@ -74,7 +73,7 @@ Machine::Machine(const MachineConfig& cfg)
 Machine::~Machine() {
   found_.clear();
   extra_.clear();
-  if (g_current == this) g_current = nullptr;
+  if (current_ == this) current_ = nullptr;
 }
 
 std::size_t Machine::next_device_slot() {
@@ -82,11 +81,7 @@ std::size_t Machine::next_device_slot() {
   return next++;
 }
 
-Machine& Machine::current() {
-  if (!g_current) fault("no machine is running");
-  return *g_current;
-}
-bool Machine::has_current() { return g_current != nullptr; }
+void Machine::no_current() { fault("no machine is running"); }
 
 void Machine::install_bios_vectors() {
   const FarPtr iret = cpu.handler(&bios_iret, this);
@@ -99,8 +94,7 @@ void Machine::install_bios_vectors() {
   cpu.set_vector(0x70, cpu.handler(&bios_rtc, this));
 }
 
-void Machine::spend(ns_t cost) {
-  const ns_t target = sched.now() + (cost > 0 ? cost : 0);
+void Machine::spend_until(ns_t target) {
   while (sched.fire_next(target)) deliver_interrupts();
   sched.set_now(target);
   deliver_interrupts();

@@ -66,16 +66,27 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // The machine the program's platform calls go to (the newest one constructed).
-  static Machine& current();
-  static bool has_current();
+  static Machine& current() {
+    if (!current_) [[unlikely]] no_current();
+    return *current_;
+  }
+  static bool has_current() { return current_ != nullptr; }
 
   const MachineConfig& config() const { return cfg_; }
 
   // --- time ---
   ns_t now() const { return sched.now(); }
   // Lets `cost` of virtual time pass: fires the events that fall due on the way, delivering
-  // interrupts at each, then delivers what is pending at the end.
-  void spend(ns_t cost);
+  // interrupts at each, then delivers what is pending at the end. Most platform calls fire
+  // nothing and find no request waiting: that path only moves the clock.
+  void spend(ns_t cost) {
+    const ns_t target = sched.now() + (cost > 0 ? cost : 0);
+    if (target < sched.first_deadline() && !(cpu.interrupts_enabled() && pic.requested())) {
+      sched.set_now(target);
+      return;
+    }
+    spend_until(target);
+  }
   // Runs the machine up to its next scheduled event (an idle wait for an interrupt). A wait
   // that no interrupt can end is a fault: with the interrupt flag clear, or with every line
   // the program unmasked masked again (every line, when it unmasked none).
@@ -159,6 +170,8 @@ class Machine {
   Dpmi dpmi;
 
  private:
+  [[noreturn]] static void no_current();
+  void spend_until(ns_t target);
   void install_bios_vectors();
   // A small number of its own for each device type that find_device is asked for.
   static std::size_t next_device_slot();
@@ -167,6 +180,7 @@ class Machine {
     static const std::size_t slot = next_device_slot();
     return slot;
   }
+  static inline Machine* current_ = nullptr;
   std::vector<std::unique_ptr<Device>> extra_;
   mutable std::vector<void*> found_;  // by device slot: the device found, or null
   ConsoleSink console_;
