@@ -15,10 +15,11 @@ namespace {
 // Kaiser window shape: about 72 dB of stopband attenuation; with 48 taps the transition band
 // is about a tenth of the source rate wide.
 constexpr double kBeta = 7.0;
-// Cutoff as a fraction of the lower of the two Nyquist frequencies: the transition band is
-// centred just below it, so the passband reaches about 0.43 of the source rate (19 kHz for a
-// 44.1 kHz card) and images start about 0.52 of it.
-constexpr double kCutoff = 0.95;
+// Cutoff as a fraction of the lower of the two Nyquist frequencies: the transition band lies
+// wholly below it, so the passband reaches about 0.4 of the source rate (17.6 kHz for a
+// 44.1 kHz card) and the stopband starts at the Nyquist frequency: nothing a card plays near
+// it comes back as an image just above it.
+constexpr double kCutoff = 0.90;
 
 // Modified Bessel function of the first kind, order 0 (its power series).
 double bessel_i0(double x) {

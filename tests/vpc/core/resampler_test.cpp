@@ -33,16 +33,20 @@ std::vector<double> tone(double rate, double hz, double amp, std::size_t frames)
   return v;
 }
 
-// Tones in the low and middle band plus low-passed noise: the kind of signal a card plays.
+// Tones and low-passed noise up to 0.3 of the lower of the two rates: the kind of signal a card
+// plays, within the converter's passband.
 std::vector<double> music(double rate, std::size_t frames) {
   std::mt19937 gen(7);
   std::normal_distribution<double> noise(0, 1);
   std::vector<double> v(frames);
-  double lp = 0;
+  double lp[4] = {};
+  const double band = std::min(rate, 48000.0);
+  const double a = 1 - std::exp(-2 * M_PI * 0.1 * band / rate);  // four one-pole sections at 0.1 of it
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / rate;
-    lp += 0.1 * (0.2 * noise(gen) - lp);
-    v[i] = 0.3 * std::sin(2 * M_PI * 440 * t) + 0.2 * std::sin(2 * M_PI * 3150 * t) + lp;
+    lp[0] += a * (noise(gen) - lp[0]);
+    for (int k = 1; k < 4; ++k) lp[k] += a * (lp[k - 1] - lp[k]);
+    v[i] = 0.3 * std::sin(2 * M_PI * 440 * t) + 0.2 * std::sin(2 * M_PI * 0.3 * band * t) + 0.2 * lp[3];
   }
   return v;
 }
@@ -91,8 +95,8 @@ TEST(Resampler, MatchesTheReferenceConverterWithinItsTolerance) {
     const auto in = stereo(music(rate, static_cast<std::size_t>(rate * 3)));
     const auto got = convert(in, rate, 441);
     const auto want = reference(in, rate);
-    // Compare the middle second, where both have settled; the difference stays 45 dB below the
-    // signal (the band's edge is where the two filters differ).
+    // Compare the middle second, where both have settled: within the passband the two agree
+    // to better than 55 dB below the signal.
     double err = 0, sig = 0;
     for (std::size_t i = 48000; i < 96000; ++i) {
       for (int c = 0; c < 2; ++c) {
@@ -101,7 +105,7 @@ TEST(Resampler, MatchesTheReferenceConverterWithinItsTolerance) {
         sig += static_cast<double>(want[2 * i + c]) * want[2 * i + c];
       }
     }
-    EXPECT_LT(10 * std::log10(err / sig), -45.0);
+    EXPECT_LT(10 * std::log10(err / sig), -55.0);
   }
 }
 
