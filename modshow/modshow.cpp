@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "modshow/kernel/start.h"
-#include "vpc/devices/sound_cards.h"
 #include "vpc/host/program.h"
+#include "vpc/machine/sound_cards.h"
 
 namespace {
 

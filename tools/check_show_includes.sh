@@ -9,7 +9,7 @@ status=0
 for f in $(cd "$root" && find xmshow modshow -name '*.cpp' -o -name '*.h' | sort); do
   allowed='vpc/pc.h|vpc/soundkit/soundkit.h'
   case "$f" in
-    xmshow/xmshow.cpp | modshow/modshow.cpp) allowed="$allowed|vpc/host/program.h|vpc/devices/sound_cards.h" ;;
+    xmshow/xmshow.cpp | modshow/modshow.cpp) allowed="$allowed|vpc/host/program.h|vpc/machine/sound_cards.h" ;;
   esac
   for h in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\(vpc\/[^"]*\)".*/\1/p' "$root/$f"); do
     if ! echo "$h" | grep -Eqx "$allowed"; then

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vpc/machine/machine.h"
-
 namespace vpc {
 
 namespace {
 constexpr std::uint16_t kPagePort[4] = {0x87, 0x83, 0x81, 0x82};
 }
 
-void Dma::attach(Machine& m) {
-  m_ = &m;
+void Dma::attach(Board& b) {
+  mem_ = &b.mem;
   const PortHandler h = port_handler<&Dma::port_read, &Dma::port_write>(this);
-  for (std::uint16_t p = 0x00; p <= 0x0F; ++p) m.ports.claim(p, h);
-  for (std::uint16_t p : kPagePort) m.ports.claim(p, h);
+  for (std::uint16_t p = 0x00; p <= 0x0F; ++p) b.ports.claim(p, h);
+  for (std::uint16_t p : kPagePort) b.ports.claim(p, h);
 }
 
 std::uint32_t Dma::address(int ch) const {
@@ -123,11 +121,11 @@ Dma::Result Dma::transfer(int ch, std::size_t n, Copy copy) {
     if (down) {
       // Rare: move byte by byte downwards.
       for (std::size_t i = 0; i < run; ++i) {
-        copy(m_->mem, address(ch), r.bytes + i, 1);
+        copy(*mem_, address(ch), r.bytes + i, 1);
         c.addr = static_cast<std::uint16_t>(c.addr - 1);
       }
     } else {
-      copy(m_->mem, lin, r.bytes, run);
+      copy(*mem_, lin, r.bytes, run);
       c.addr = static_cast<std::uint16_t>(c.addr + run);
     }
     c.count -= static_cast<std::int32_t>(run);

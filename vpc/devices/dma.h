@@ -17,7 +17,7 @@ namespace vpc {
 
 class Dma : public Device {
  public:
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
 
   struct Result {
     std::size_t bytes = 0;        // bytes moved
@@ -60,7 +60,7 @@ class Dma : public Device {
     if (hooks_[ch].fn) hooks_[ch].fn(hooks_[ch].ctx);
   }
 
-  Machine* m_ = nullptr;
+  Memory* mem_ = nullptr;
   std::array<Channel, 4> c_{};
   std::array<Hook, 4> hooks_{};
   std::uint8_t mask_ = 0x0F;

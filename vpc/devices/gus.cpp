@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vpc/machine/machine.h"
-
 namespace vpc {
 
 namespace {
@@ -55,18 +53,19 @@ Gf1::Gf1(std::uint16_t port, std::uint32_t dram_kb)
     : port_(port), dram_(static_cast<std::size_t>(std::min<std::uint32_t>(dram_kb, 1024)) * 1024, 0) {}
 
 Gf1::~Gf1() {
-  if (m_) m_->audio.remove(this);
+  if (audio_) audio_->remove(this);
 }
 
-void Gf1::attach(Machine& m) {
-  m_ = &m;
-  stream_ = m.audio.add(this, output_rate());
-  epoch_ = m.now();
+void Gf1::attach(Board& b) {
+  sched_ = &b.sched;
+  audio_ = &b.audio;
+  stream_ = b.audio.add(this, output_rate());
+  epoch_ = b.sched.now();
   const PortHandler h =
       port_handler<&Gf1::read8, &Gf1::write8, &Gf1::read16, &Gf1::write16>(this);
   for (std::uint16_t off : {kMixControl, kIrqStatus, kVoiceSelect, kRegSelect, kDataLow, kDataHigh,
                             kDramData})
-    m.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
+    b.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
 }
 
 // --- ports ---
@@ -89,7 +88,7 @@ std::uint8_t Gf1::read8(std::uint16_t port) {
 void Gf1::write8(std::uint16_t port, std::uint8_t v) {
   switch (static_cast<std::uint16_t>(port - port_)) {
     case kMixControl:
-      render_to(m_->now());
+      render_to(sched_->now());
       mix_ = v;
       return;
     case kVoiceSelect: voice_sel_ = v & 0x1F; return;
@@ -100,7 +99,7 @@ void Gf1::write8(std::uint16_t port, std::uint8_t v) {
       return;
     case kDramData:
       // The voices have played the old byte up to now.
-      render_to(m_->now());
+      render_to(sched_->now());
       if (dram_address() < dram_.size()) dram_[dram_address()] = v;
       return;
     default: return;
@@ -129,7 +128,7 @@ std::uint16_t Gf1::read_register() {
   const std::uint8_t r = reg_sel_;
   std::uint16_t v = 0;
   if (r >= 0x80 && r < 0x8E) {
-    render_to(m_->now());  // the position and the stopped bit as of now
+    render_to(sched_->now());  // the position and the stopped bit as of now
     v = voice_reg(voice_sel_, r - 0x80);
   } else {
     v = global_reg(r);
@@ -174,7 +173,7 @@ void Gf1::write_register(std::uint16_t v) {
   // An 8-bit register takes the high byte (G+105h, or the high half of a word at G+104h).
   const std::uint16_t val = wide(r) ? v : static_cast<std::uint16_t>(v >> 8);
   if (r < 0x0E) {
-    render_to(m_->now());
+    render_to(sched_->now());
     write_voice(v_[voice_sel_], r, val);
     return;
   }
@@ -183,7 +182,7 @@ void Gf1::write_register(std::uint16_t v) {
     case 0x43: dram_addr_ = (dram_addr_ & 0xFF0000u) | val; return;
     case 0x44: dram_addr_ = (dram_addr_ & 0xFFFFu) | (static_cast<std::uint32_t>(val & 0xFF) << 16); return;
     case 0x4C:
-      render_to(m_->now());
+      render_to(sched_->now());
       reset_ = static_cast<std::uint8_t>(val & 0x07);
       return;
     default:
@@ -217,9 +216,9 @@ void Gf1::write_voice(Voice& vc, std::uint8_t reg, std::uint16_t v) {
 }
 
 void Gf1::set_active(std::uint8_t v) {
-  render_to(m_->now());
+  render_to(sched_->now());
   active_ = v;
-  epoch_ = m_->now();
+  epoch_ = sched_->now();
   done_ = 0;
   stream_->set_rate(output_rate());
 }

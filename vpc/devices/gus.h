@@ -35,7 +35,7 @@ class Gf1 : public Device, public AudioSource {
 
   Gf1(std::uint16_t port, std::uint32_t dram_kb);
   ~Gf1() override;
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
   void render_to(ns_t t) override;
 
   // Inspection for tests.
@@ -76,7 +76,8 @@ class Gf1 : public Device, public AudioSource {
   void render_frames(std::size_t n);
   void render_voice(Voice& vc, float* out, std::size_t n);
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  AudioBus* audio_ = nullptr;
   AudioStream* stream_ = nullptr;
   std::uint16_t port_;
   std::vector<std::uint8_t> dram_;

@@ -1,19 +1,18 @@
 #include "vpc/devices/lpt_dac.h"
 
-#include "vpc/machine/machine.h"
-
 namespace vpc {
 
 LptDac::~LptDac() {
-  if (m_) m_->audio.remove(this);
+  if (audio_) audio_->remove(this);
 }
 
-void LptDac::attach(Machine& m) {
-  m_ = &m;
-  stream_ = m.audio.add(this, AudioBus::kRate);
-  m.ports.claim(port_, port_handler<&LptDac::read_data, &LptDac::write_data>(this));
+void LptDac::attach(Board& b) {
+  sched_ = &b.sched;
+  audio_ = &b.audio;
+  stream_ = b.audio.add(this, AudioBus::kRate);
+  b.ports.claim(port_, port_handler<&LptDac::read_data, &LptDac::write_data>(this));
   if (lpt_ >= 1 && lpt_ <= 3)
-    m.mem.write16(Memory::kLptTable + 2 * static_cast<std::uint32_t>(lpt_ - 1), port_);
+    b.mem.write16(Memory::kLptTable + 2 * static_cast<std::uint32_t>(lpt_ - 1), port_);
 }
 
 void LptDac::render_to(ns_t t) {
@@ -24,7 +23,7 @@ void LptDac::render_to(ns_t t) {
 std::uint8_t LptDac::read_data(std::uint16_t) { return latch_; }
 
 void LptDac::write_data(std::uint16_t, std::uint8_t v) {
-  render_to(m_->now());
+  render_to(sched_->now());
   latch_ = v;
   ++writes_;
 }

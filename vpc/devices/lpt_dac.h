@@ -14,7 +14,7 @@ class LptDac : public Device, public AudioSource {
   // port: the data register; lpt: the BIOS printer number (1-3) that lists it, 0 for none.
   LptDac(std::uint16_t port, int lpt) : port_(port), lpt_(lpt) {}
   ~LptDac() override;
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
   void render_to(ns_t t) override;
   std::uint8_t latch() const { return latch_; }
   std::uint64_t writes() const { return writes_; }
@@ -24,7 +24,8 @@ class LptDac : public Device, public AudioSource {
   std::uint8_t read_data(std::uint16_t port);
   void write_data(std::uint16_t port, std::uint8_t v);
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  AudioBus* audio_ = nullptr;
   AudioStream* stream_ = nullptr;
   std::uint16_t port_;
   int lpt_;

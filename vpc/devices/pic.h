@@ -57,4 +57,20 @@ class Pic {
   std::uint16_t unmasked_by_program_ = 0;
 };
 
+// One interrupt request line of the controllers, as a device wired to it holds it.
+class IrqLine {
+ public:
+  IrqLine() = default;
+  IrqLine(Pic& pic, int irq) : pic_(&pic), irq_(irq) {}
+  // An edge on the line; delivery happens at the next platform call.
+  void raise() const { pic_->raise(irq_); }
+  // Withdraws a request that has not been acknowledged yet.
+  void lower() const { pic_->lower(irq_); }
+  int number() const { return irq_; }
+
+ private:
+  Pic* pic_ = nullptr;
+  int irq_ = -1;
+};
+
 }  // namespace vpc

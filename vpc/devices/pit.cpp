@@ -2,14 +2,13 @@
 
 #include <limits>
 
-#include "vpc/machine/machine.h"
-
 namespace vpc {
 
-void Pit::attach(Machine& m) {
-  m_ = &m;
+void Pit::attach(Board& b) {
+  sched_ = &b.sched;
+  irq0_ = IrqLine(b.pic, 0);
   const PortHandler h = port_handler<&Pit::read, &Pit::write>(this);
-  for (std::uint16_t p : {0x40, 0x41, 0x42, 0x43, 0x61}) m.ports.claim(p, h);
+  for (std::uint16_t p : {0x40, 0x41, 0x42, 0x43, 0x61}) b.ports.claim(p, h);
   // The BIOS leaves channel 0 in mode 3 with count 0 (65536): 18.2 Hz on IRQ 0.
   ch_[0].mode = 3;
   ch_[0].access = 3;
@@ -18,15 +17,15 @@ void Pit::attach(Machine& m) {
 
 void Pit::on_ch0(void* ctx) {
   Pit& p = *static_cast<Pit*>(ctx);
-  p.ch_[0].start = p.m_->now();
-  p.ch0_timer_.rearm(p.m_->sched);
-  p.m_->raise_irq(0);
+  p.ch_[0].start = p.sched_->now();
+  p.ch0_timer_.rearm(*p.sched_);
+  p.irq0_.raise();
 }
 
 void Pit::on_ch0_oneshot(void* ctx) {
   Pit& p = *static_cast<Pit*>(ctx);
   p.ch0_oneshot_ = 0;
-  p.m_->raise_irq(0);
+  p.irq0_.raise();
 }
 
 void Pit::load(int ch, std::uint16_t count) {
@@ -37,24 +36,24 @@ void Pit::load(int ch, std::uint16_t count) {
   if (ch == 0) {
     const std::int64_t num = static_cast<std::int64_t>(divisor(count)) * kTickNum;
     if (c.mode == 2 || c.mode == 3) {
-      m_->sched.cancel(ch0_oneshot_);
+      sched_->cancel(ch0_oneshot_);
       ch0_oneshot_ = 0;
       if (was_running && ch0_timer_.running()) {
         ch0_timer_.set_period(num, kTickDen);
       } else {
-        c.start = m_->now();
-        ch0_timer_.start(m_->sched, m_->now() + ticks_to_ns(divisor(count)), num, kTickDen,
+        c.start = sched_->now();
+        ch0_timer_.start(*sched_, sched_->now() + ticks_to_ns(divisor(count)), num, kTickDen,
                          &Pit::on_ch0, this);
       }
     } else {
       // Mode 0 (and the other one-shot modes): one interrupt when the count runs out.
-      ch0_timer_.stop(m_->sched);
-      m_->sched.cancel(ch0_oneshot_);
-      c.start = m_->now();
-      ch0_oneshot_ = m_->sched.at(m_->now() + ticks_to_ns(divisor(count)), &Pit::on_ch0_oneshot, this);
+      ch0_timer_.stop(*sched_);
+      sched_->cancel(ch0_oneshot_);
+      c.start = sched_->now();
+      ch0_oneshot_ = sched_->at(sched_->now() + ticks_to_ns(divisor(count)), &Pit::on_ch0_oneshot, this);
     }
   } else {
-    c.start = m_->now();
+    c.start = sched_->now();
   }
   c.running = true;
 }
@@ -63,7 +62,7 @@ std::uint16_t Pit::current_count(int ch) const {
   const Channel& c = ch_[ch];
   if (!c.running) return c.reload;
   const std::int64_t d = divisor(c.reload);
-  ns_t since = m_->now() - c.start;
+  ns_t since = sched_->now() - c.start;
   if (ch == 2 && !ch2_gate()) since = 0;
   const std::int64_t ticks = static_cast<std::int64_t>(
       static_cast<__int128>(since) * kTickDen / kTickNum);
@@ -108,9 +107,9 @@ ns_t Pit::ch2_next_edge(ns_t t) const {
 std::uint8_t Pit::read(std::uint16_t port) {
   if (port == 0x61) {
     // Bit 4 toggles with memory refresh every 15 us; bit 5 is channel 2's output.
-    const bool refresh = (m_->now() / 15085) & 1;
+    const bool refresh = (sched_->now() / 15085) & 1;
     return static_cast<std::uint8_t>((port61_ & 0x0F) | (refresh ? 0x10 : 0) |
-                                     (ch2_out(m_->now()) ? 0x20 : 0));
+                                     (ch2_out(sched_->now()) ? 0x20 : 0));
   }
   if (port == 0x43) return 0xFF;
   const int ch = port - 0x40;
@@ -134,7 +133,7 @@ void Pit::write(std::uint16_t port, std::uint8_t v) {
     const bool gate_was = port61_ & 1;
     port61_ = v;
     // A rising gate restarts channel 2's count (modes 0-3 all reload on a gate edge here).
-    if (!gate_was && (v & 1) && ch_[2].running) ch_[2].start = m_->now();
+    if (!gate_was && (v & 1) && ch_[2].running) ch_[2].start = sched_->now();
     return;
   }
   if (port == 0x43) {
@@ -157,8 +156,8 @@ void Pit::write(std::uint16_t port, std::uint8_t v) {
     c.latched = false;
     c.running = false;  // a control word stops the channel until a count is written
     if (ch == 0) {
-      ch0_timer_.stop(m_->sched);
-      m_->sched.cancel(ch0_oneshot_);
+      ch0_timer_.stop(*sched_);
+      sched_->cancel(ch0_oneshot_);
       ch0_oneshot_ = 0;
     }
     return;

@@ -10,6 +10,7 @@
 #include "vpc/core/clock.h"
 #include "vpc/core/scheduler.h"
 #include "vpc/devices/device.h"
+#include "vpc/devices/pic.h"
 
 namespace vpc {
 
@@ -19,7 +20,7 @@ class Pit : public Device {
   static constexpr std::int64_t kTickNum = 600000000;
   static constexpr std::int64_t kTickDen = 715909;
 
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
 
   // Channel 0's current reload value (0 means 65536) and mode.
   std::uint32_t channel0_divisor() const { return divisor(ch_[0].reload); }
@@ -67,7 +68,8 @@ class Pit : public Device {
   static void on_ch0(void* ctx);
   static void on_ch0_oneshot(void* ctx);
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  IrqLine irq0_;
   Channel ch_[3];
   Periodic ch0_timer_;
   EventId ch0_oneshot_ = 0;

@@ -9,12 +9,13 @@
 
 #include "vpc/core/scheduler.h"
 #include "vpc/devices/device.h"
+#include "vpc/devices/pic.h"
 
 namespace vpc {
 
 class Rtc : public Device {
  public:
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
 
   std::uint8_t reg_a() const { return cmos_[0x0A]; }
   std::uint8_t reg_b() const { return cmos_[0x0B]; }
@@ -27,7 +28,8 @@ class Rtc : public Device {
   static void on_tick(void* ctx);
   std::uint8_t time_register(int index) const;
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  IrqLine irq8_;
   std::uint8_t index_ = 0;
   std::array<std::uint8_t, 128> cmos_{};
   std::uint8_t flags_ = 0;  // register C

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "vpc/machine/machine.h"
-
 namespace vpc {
 
 namespace {
@@ -34,26 +32,29 @@ SoundBlaster::SoundBlaster(std::uint16_t port, int irq, int dma, unsigned versio
     : port_(port), irq_(irq == 2 ? 9 : irq), dma_(dma & 3), version_(version) {}
 
 SoundBlaster::~SoundBlaster() {
-  if (m_) {
-    m_->sched.cancel(block_event_);
-    m_->dma.set_sync_hook(dma_, nullptr, nullptr);
-    m_->audio.remove(this);
+  if (sched_) {
+    sched_->cancel(block_event_);
+    dmac_->set_sync_hook(dma_, nullptr, nullptr);
+    audio_->remove(this);
   }
 }
 
-void SoundBlaster::attach(Machine& m) {
-  m_ = &m;
-  stream_ = m.audio.add(this, output_rate());
+void SoundBlaster::attach(Board& b) {
+  sched_ = &b.sched;
+  audio_ = &b.audio;
+  dmac_ = &b.dma;
+  line_ = IrqLine(b.pic, irq_);
+  stream_ = b.audio.add(this, output_rate());
   filter_.set_rate(output_rate());
-  for (DcBlocker& b : coupling_) b.set_rate(output_rate());
-  epoch_ = m.now();
+  for (DcBlocker& c : coupling_) c.set_rate(output_rate());
+  epoch_ = b.sched.now();
   const PortHandler h = port_handler<&SoundBlaster::read, &SoundBlaster::write>(this);
   for (std::uint16_t off : {kReset, kReadData, kWrite, kReadStatus})
-    m.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
+    b.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
   if (has_mixer())
     for (std::uint16_t off : {kMixerIndex, kMixerData})
-      m.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
-  m.dma.set_sync_hook(dma_, &SoundBlaster::on_dma_sync, this);
+      b.ports.claim(static_cast<std::uint16_t>(port_ + off), h);
+  b.dma.set_sync_hook(dma_, &SoundBlaster::on_dma_sync, this);
 }
 
 double SoundBlaster::output_rate() const {
@@ -64,7 +65,7 @@ double SoundBlaster::output_rate() const {
 // --- ports ---
 
 std::uint8_t SoundBlaster::read(std::uint16_t port) {
-  const ns_t now = m_->now();
+  const ns_t now = sched_->now();
   switch (static_cast<std::uint16_t>(port - port_)) {
     case kMixerIndex: return mixer_.index();
     case kMixerData: return mixer_.read();
@@ -86,7 +87,7 @@ void SoundBlaster::write(std::uint16_t port, std::uint8_t v) {
   switch (static_cast<std::uint16_t>(port - port_)) {
     case kMixerIndex: mixer_.select(v); return;
     case kMixerData: {
-      render_to(m_->now());
+      render_to(sched_->now());
       mixer_.write(v);
       if (mixer_.stereo() != stereo_) {
         stereo_ = mixer_.stereo();
@@ -97,7 +98,7 @@ void SoundBlaster::write(std::uint16_t port, std::uint8_t v) {
     }
     case kReset: reset_line(v); return;
     case kWrite:
-      busy_until_ = m_->now() + kBusyTime;
+      busy_until_ = sched_->now() + kBusyTime;
       command(v);
       return;
     default: return;
@@ -106,7 +107,7 @@ void SoundBlaster::write(std::uint16_t port, std::uint8_t v) {
 
 void SoundBlaster::reset_line(std::uint8_t v) {
   if (v & 1) {
-    render_to(m_->now());
+    render_to(sched_->now());
     in_reset_ = true;
     mode_ = Mode::kIdle;
     high_speed_ = false;
@@ -120,21 +121,21 @@ void SoundBlaster::reset_line(std::uint8_t v) {
   } else if (in_reset_) {
     in_reset_ = false;
     rdata_.assign(1, 0xAA);
-    data_ready_ = m_->now() + kResetTime;
+    data_ready_ = sched_->now() + kResetTime;
   }
 }
 
 void SoundBlaster::acknowledge() {
   if (!irq_up_) return;
   irq_up_ = false;
-  m_->pic.lower(irq_);
+  line_.lower();
 }
 
 void SoundBlaster::raise() {
   ++interrupts_;
   if (irq_up_) return;  // the line is still up: no new edge
   irq_up_ = true;
-  m_->raise_irq(irq_);
+  line_.raise();
 }
 
 // --- commands ---
@@ -156,7 +157,7 @@ void SoundBlaster::execute() {
   const std::uint32_t length = (params_[0] | (params_[1] << 8)) + 1u;
   params_needed_ = 0;
   params_got_ = 0;
-  const ns_t now = m_->now();
+  const ns_t now = sched_->now();
   auto reply = [&](std::uint8_t b) {
     if (rdata_.empty()) data_ready_ = now;
     rdata_.push_back(b);
@@ -202,7 +203,7 @@ void SoundBlaster::execute() {
 }
 
 void SoundBlaster::start(Mode mode, std::uint32_t length, bool high_speed) {
-  render_to(m_->now());
+  render_to(sched_->now());
   mode_ = mode;
   auto_len_ = length;
   block_left_ = length;
@@ -215,32 +216,32 @@ void SoundBlaster::start(Mode mode, std::uint32_t length, bool high_speed) {
 // --- time ---
 
 void SoundBlaster::new_epoch() {
-  epoch_ = m_->now();
+  epoch_ = sched_->now();
   slots_ = 0;
   have_left_ = false;
   stream_->set_rate(output_rate());
   filter_.set_rate(output_rate());
-  for (DcBlocker& b : coupling_) b.set_rate(output_rate());
+  for (DcBlocker& c : coupling_) c.set_rate(output_rate());
 }
 
 void SoundBlaster::reschedule() {
-  m_->sched.cancel(block_event_);
+  sched_->cancel(block_event_);
   block_event_ = 0;
-  if (mode_ == Mode::kIdle || paused_ || block_left_ == 0 || m_->dma.masked(dma_)) return;
+  if (mode_ == Mode::kIdle || paused_ || block_left_ == 0 || dmac_->masked(dma_)) return;
   const ns_t end = epoch_ + (slots_ + static_cast<std::int64_t>(block_left_)) * period();
-  block_event_ = m_->sched.at(end, &SoundBlaster::on_block_end, this);
+  block_event_ = sched_->at(end, &SoundBlaster::on_block_end, this);
 }
 
 void SoundBlaster::on_block_end(void* ctx) {
   auto* sb = static_cast<SoundBlaster*>(ctx);
   sb->block_event_ = 0;
-  sb->render_to(sb->m_->now());
+  sb->render_to(sb->sched_->now());
   sb->reschedule();
 }
 
 void SoundBlaster::on_dma_sync(void* ctx) {
   auto* sb = static_cast<SoundBlaster*>(ctx);
-  sb->render_to(sb->m_->now());
+  sb->render_to(sb->sched_->now());
   sb->reschedule();
 }
 
@@ -271,7 +272,7 @@ void SoundBlaster::render_to(ns_t t) {
       const std::size_t want =
           static_cast<std::size_t>(std::min<std::int64_t>(due - slots_, block_left_));
       bytes_.resize(want);
-      const Dma::Result r = m_->dma.read(dma_, bytes_.data(), want);
+      const Dma::Result r = dmac_->read(dma_, bytes_.data(), want);
       for (std::size_t i = 0; i < r.bytes; ++i)
         put(speaker_ ? (static_cast<float>(bytes_[i]) - 128.0f) / 128.0f : 0.0f);
       slots_ += static_cast<std::int64_t>(r.bytes);

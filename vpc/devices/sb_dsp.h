@@ -23,6 +23,8 @@
 #include "vpc/core/audio_bus.h"
 #include "vpc/core/scheduler.h"
 #include "vpc/devices/device.h"
+#include "vpc/devices/dma.h"
+#include "vpc/devices/pic.h"
 #include "vpc/devices/sb_mixer.h"
 
 namespace vpc {
@@ -32,7 +34,7 @@ class SoundBlaster : public Device, public AudioSource {
   // version: the DSP version as major x 100 + minor (201 or 302); 300 and up has the mixer.
   SoundBlaster(std::uint16_t port, int irq, int dma, unsigned version);
   ~SoundBlaster() override;
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
   void render_to(ns_t t) override;
 
   // Inspection for tests.
@@ -69,10 +71,13 @@ class SoundBlaster : public Device, public AudioSource {
   static void on_dma_sync(void* ctx);
   void put(float v);
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  AudioBus* audio_ = nullptr;
+  Dma* dmac_ = nullptr;
   AudioStream* stream_ = nullptr;
   std::uint16_t port_;
   int irq_;
+  IrqLine line_;
   int dma_;
   unsigned version_;
   SbMixer mixer_;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "vpc/machine/machine.h"
+#include "vpc/devices/pit.h"
 
 namespace vpc {
 
@@ -11,25 +11,27 @@ constexpr float kLoud = 0.5f;  // full cone travel as a fraction of full scale
 }
 
 Speaker::~Speaker() {
-  if (m_) {
-    m_->audio.remove(this);
-    m_->pit.set_speaker_listener(nullptr, nullptr);
+  if (audio_) {
+    audio_->remove(this);
+    pit_->set_speaker_listener(nullptr, nullptr);
   }
 }
 
-void Speaker::attach(Machine& m) {
-  m_ = &m;
-  stream_ = m.audio.add(this, AudioBus::kRate);
-  m.pit.set_speaker_listener(
+void Speaker::attach(Board& b) {
+  sched_ = &b.sched;
+  audio_ = &b.audio;
+  pit_ = &b.pit;
+  stream_ = b.audio.add(this, AudioBus::kRate);
+  b.pit.set_speaker_listener(
       [](void* ctx) {
         auto* s = static_cast<Speaker*>(ctx);
-        s->render_to(s->m_->now());
+        s->render_to(s->sched_->now());
       },
       this);
 }
 
 void Speaker::render_to(ns_t t) {
-  const Pit& pit = m_->pit;
+  const Pit& pit = *pit_;
   ns_t pos = sampler_.position();
   while (pos < t) {
     if (!pit.speaker_enabled()) {

@@ -12,11 +12,13 @@ namespace vpc {
 class Speaker : public Device, public AudioSource {
  public:
   ~Speaker() override;
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
   void render_to(ns_t t) override;
 
  private:
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  AudioBus* audio_ = nullptr;
+  Pit* pit_ = nullptr;
   AudioStream* stream_ = nullptr;
   static constexpr double kConeCorner = 9000.0;  // Hz
   LevelSampler sampler_{kConeCorner};

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "vpc/devices/sound_cards.h"
+#include "vpc/machine/sound_cards.h"
 
 namespace vpc {
 
@@ -60,10 +60,10 @@ Machine::Machine(const MachineConfig& cfg)
   current_ = this;
   pic.attach(ports);
   install_bios_vectors();
-  pit.attach(*this);
-  rtc.attach(*this);
-  dma.attach(*this);
-  vga.attach(*this);
+  pit.attach(board_);
+  rtc.attach(board_);
+  dma.attach(board_);
+  vga.attach(board_);
   bios.attach(*this);
   dos.attach(*this);
   dpmi.attach(*this);

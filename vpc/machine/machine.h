@@ -123,7 +123,7 @@ class Machine {
     auto d = std::make_unique<T>(std::forward<A>(args)...);
     T& ref = *d;
     extra_.push_back(std::move(d));
-    ref.attach(*this);
+    ref.attach(board_);
     return ref;
   }
   // The added device of type T (the first one), or null. A device once found is remembered
@@ -149,7 +149,10 @@ class Machine {
   void console(int handle, std::string_view text, bool crt = false);
   void set_console(ConsoleSink sink) { console_ = std::move(sink); }
 
-  // --- parts; public so that devices and services reach each other directly ---
+  // What the devices are wired to (a device re-attached by a test gets the same board).
+  Board& board() { return board_; }
+
+  // --- parts; public for the services, the hosts and the tests ---
   MachineConfig cfg_;
   Costs costs;
   Scheduler sched;
@@ -181,6 +184,8 @@ class Machine {
     return slot;
   }
   static inline Machine* current_ = nullptr;
+  static void pass_time(void* self, ns_t t) { static_cast<Machine*>(self)->spend(t); }
+  Board board_{sched, ports, mem, audio, costs, log, pic, dma, pit, TimePasser{&pass_time, this}};
   std::vector<std::unique_ptr<Device>> extra_;
   mutable std::vector<void*> found_;  // by device slot: the device found, or null
   ConsoleSink console_;

@@ -47,7 +47,7 @@ Kit::~Kit() {
 
 Kit& Kit::of(Machine& m) {
   if (Kit* k = m.find_device<Kit>()) return *k;
-  return m.add_device<Kit>();
+  return m.add_device<Kit>(m);
 }
 
 LoadedModule* Kit::module(SoundModule handle) {

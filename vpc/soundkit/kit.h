@@ -32,8 +32,10 @@ struct LoadedModule {
 
 class Kit final : public Device {
  public:
+  explicit Kit(Machine& m) : m_(&m) {}
   ~Kit() override;
-  void attach(Machine& m) override { m_ = &m; }
+  // The kit works through the whole machine, which it is given when made.
+  void attach(Board&) override {}
 
   // The kit of machine m, created on first use.
   static Kit& of(Machine& m);

@@ -53,7 +53,7 @@ TEST(Pit, NewCountTakesEffectAtTheNextPeriod) {
     out->push_back(now());
     pc().pic.write(0x20, 0x20);
   }));
-  m.pit.attach(m);
+  m.pit.attach(m.board());
   m.cli();
   outp(0x43, 0x36);
   outp(0x40, 0xE8);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "vpc/devices/sound_cards.h"
+#include "vpc/machine/sound_cards.h"
 #include "vpc/pc.h"
 
 namespace vpc {

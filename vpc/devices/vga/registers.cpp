@@ -2,7 +2,6 @@
 // (3C0h/3C1h, flip-flop reset by reading 3DAh), sequencer (3C4h/3C5h), DAC (3C6h-3C9h),
 // graphics controller (3CEh/3CFh), CRT controller (3D4h/3D5h), input status 1 (3DAh).
 #include "vpc/devices/vga/vga.h"
-#include "vpc/machine/machine.h"
 
 namespace vpc {
 
@@ -22,20 +21,23 @@ bool crtc_timing(int i) { return i <= 0x07 || i == 0x10 || i == 0x11 || i == 0x1
 
 Vga::Vga() : vram_(4 * kPlaneBytes, 0) {}
 
-void Vga::attach(Machine& m) {
-  m_ = &m;
+void Vga::attach(Board& b) {
+  sched_ = &b.sched;
+  costs_ = &b.costs;
+  log_ = &b.log;
+  pass_time_ = b.pass_time;
   const PortHandler h{&read_port, &write_port, nullptr, nullptr, this};
-  m.ports.claim_range(0x3C0, 16, h);
-  m.ports.claim(0x3D4, h);
-  m.ports.claim(0x3D5, h);
-  m.ports.claim(0x3DA, h);
+  b.ports.claim_range(0x3C0, 16, h);
+  b.ports.claim(0x3D4, h);
+  b.ports.claim(0x3D5, h);
+  b.ports.claim(0x3DA, h);
   // Power-on state: the video BIOS has set text mode 3 and noted it in the BIOS data area
   // (mode, columns, page size, rows - 1).
   load(*vga_standard_mode(0x03));
-  m.mem.write8(0x449, 0x03);
-  m.mem.write16(0x44A, 80);
-  m.mem.write16(0x44C, 0x1000);
-  m.mem.write8(0x484, 24);
+  b.mem.write8(0x449, 0x03);
+  b.mem.write16(0x44A, 80);
+  b.mem.write16(0x44C, 0x1000);
+  b.mem.write8(0x484, 24);
   load_dac(vga_standard_dac(0x03));
   clear_text();
   load_font();
@@ -44,7 +46,7 @@ void Vga::attach(Machine& m) {
   apply_timing(cur_);
   frame_base_ = 0;
   frame_index_ = 0;
-  retrace_.start(m.sched, 0, period_num_, period_den_, &Vga::on_retrace, this);
+  retrace_.start(b.sched, 0, period_num_, period_den_, &Vga::on_retrace, this);
 }
 
 void Vga::load(const VgaModeRegs& regs) {
@@ -171,13 +173,13 @@ void Vga::update_write_path() {
 // The unchained 320x400 mode that programs build from mode 13h: 256-colour graphics with
 // chain-4 off, every scan line shown once, 400 display lines.
 void Vga::check_rgb_mode() {
-  if (!rgb_armed_ || !m_) return;
+  if (!rgb_armed_ || !sched_) return;
   const int lines = (crtc_[0x12] | (crtc_[7] & 0x02) << 7 | (crtc_[7] & 0x40) << 3) + 1;
   const bool unchained = !(seq_[4] & 0x08);
   const bool single_scan = (crtc_[9] & 0x9F) == 0;
   if ((attr_[0x10] & 0x41) == 0x41 && unchained && single_scan && lines == 400) {
     rgb_armed_ = false;
-    m_->log.add(m_->now(), "mode", {"rgb"});
+    log_->add(sched_->now(), "mode", {"rgb"});
   }
 }
 

@@ -31,7 +31,6 @@
 #include <numeric>
 
 #include "vpc/devices/vga/vga.h"
-#include "vpc/machine/machine.h"
 
 namespace vpc {
 
@@ -90,7 +89,7 @@ std::uint8_t Vga::status_at_dot(std::int64_t p) const {
   return static_cast<std::uint8_t>((retrace ? 0x08 : 0x00) | (display ? 0x00 : 0x01));
 }
 
-std::uint8_t Vga::input_status() const { return status_at_dot(frame_dots(m_ ? m_->now() : 0)); }
+std::uint8_t Vga::input_status() const { return status_at_dot(frame_dots(sched_ ? sched_->now() : 0)); }
 
 // The first dot after p at which the status leaves its class (the bits other than bit 0) or
 // takes a value of bit 0 outside bit0s (bit b set: value b is in the set).
@@ -118,10 +117,10 @@ std::int64_t Vga::next_exit(std::int64_t p, std::uint8_t bit0s) const {
 
 std::uint8_t Vga::read_status_port() {
   attr_data_next_ = false;
-  const ns_t now = m_->now();
+  const ns_t now = sched_->now();
   const std::int64_t p = frame_dots(now);
   const std::uint8_t v = status_at_dot(p);
-  const ns_t step = m_->costs.port_io;
+  const ns_t step = costs_->port_io;
   if (step <= 0) return v;
   if (now == poll_expect_) {
     // The program polled again after seeing poll_last_.
@@ -141,18 +140,18 @@ std::uint8_t Vga::read_status_port() {
   const std::int64_t frame = static_cast<std::int64_t>(cur_.h_total) * cur_.v_total;
   if (poll_class_ == (v & ~1) && (poll_bit0s_ >> (v & 1) & 1) && p >= 0 && p < frame) {
     const ns_t leave = time_of_dot(next_exit(p, poll_bit0s_));
-    const ns_t limit = std::min(leave, m_->sched.next_deadline());
+    const ns_t limit = std::min(leave, sched_->next_deadline());
     if (limit > now) skip = (limit - now - 1) / step * step;
   }
   poll_expect_ = now + skip + step;
-  if (skip > 0) m_->spend(skip);
+  if (skip > 0) pass_time_(skip);
   return v;
 }
 
 void Vga::on_retrace(void* ctx) { static_cast<Vga*>(ctx)->retrace(); }
 
 void Vga::retrace() {
-  const ns_t now = m_->now();
+  const ns_t now = sched_->now();
   if (retraces_ > 0) ++frame_index_;
   const std::uint64_t number = retraces_++;
   if (timing_dirty_) {
@@ -165,7 +164,7 @@ void Vga::retrace() {
       frame_index_ = 0;
     }
   }
-  retrace_.rearm(m_->sched);
+  retrace_.rearm(*sched_);
   if (start_address() != latched_start_) {
     latched_start_ = start_address();
     visible_dirty_ = true;
@@ -175,8 +174,8 @@ void Vga::retrace() {
   const int end_line = ((cur_.v_display - cur_.v_retrace) % cur_.v_total + cur_.v_total) % cur_.v_total;
   const std::int64_t end_dot = end_line == 0 ? frame - 1 : static_cast<std::int64_t>(end_line) * cur_.h_total;
   capture_number_ = number;
-  m_->sched.cancel(capture_);
-  capture_ = m_->sched.at(time_of_dot(end_dot), &Vga::on_capture, this);
+  sched_->cancel(capture_);
+  capture_ = sched_->at(time_of_dot(end_dot), &Vga::on_capture, this);
 }
 
 void Vga::on_capture(void* ctx) { static_cast<Vga*>(ctx)->capture(); }
@@ -191,7 +190,7 @@ void Vga::capture() {
     visible_dirty_ = false;
   }
   frame_.number = capture_number_;
-  frame_.time = m_->now();
+  frame_.time = sched_->now();
   frame_.period_num = period_num_;
   frame_.period_den = period_den_;
   sink_->frame(frame_);

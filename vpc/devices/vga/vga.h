@@ -30,8 +30,6 @@
 
 namespace vpc {
 
-class Machine;
-
 // One scanned-out picture at the mode's logical size (320x200, 320x400 or 640x480; text mode
 // 720x400), 8-bit RGB.
 struct Frame {
@@ -74,7 +72,7 @@ class Vga : public Device {
   static constexpr std::uint32_t kWindowBytes = 0x20000;  // A0000h-BFFFFh
 
   Vga();
-  void attach(Machine& m) override;
+  void attach(Board& b) override;
   void set_frame_sink(FrameSink* sink) { sink_ = sink; }
 
   // --- registers, set directly (the BIOS, tests): no port cost, no write protection ---
@@ -180,7 +178,10 @@ class Vga : public Device {
   // text.cpp
   void render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8);
 
-  Machine* m_ = nullptr;
+  Scheduler* sched_ = nullptr;
+  const Costs* costs_ = nullptr;
+  EventLog* log_ = nullptr;
+  TimePasser pass_time_;
   FrameSink* sink_ = nullptr;
 
   std::uint8_t misc_ = 0;

@@ -1,4 +1,4 @@
-#include "vpc/devices/sound_cards.h"
+#include "vpc/machine/sound_cards.h"
 
 #include <cstdio>
 #include <cstdlib>
