@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "vpc/devices/vga/window.h"
 #include "vpc/machine/machine.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/services/environment.h"
 #include "vpc/services/stdio.h"
 

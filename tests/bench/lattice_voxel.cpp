@@ -15,7 +15,7 @@
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace {

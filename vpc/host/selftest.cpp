@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace vpc::host {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "vpc/devices/vga/window.h"
 #include "vpc/machine/machine.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/soundkit/kit.h"
 
 namespace vpc::soundkit {

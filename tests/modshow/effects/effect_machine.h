@@ -9,7 +9,7 @@
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace modshow::testing {

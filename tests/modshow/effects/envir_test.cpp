@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "modshow/effects/envir.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace modshow {

@@ -10,7 +10,7 @@
 #include "modshow/effects/parts.h"
 #include "modshow/effects/reset.h"
 #include "modshow/kernel/sync.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace modshow {

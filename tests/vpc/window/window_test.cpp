@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "vpc/devices/vga/window.h"
 #include "vpc/host/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 // The display and sound libraries keep allocations to the end of the process.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/xmshow/render/test_mesh.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 #include "xmshow/render/rasteriser.h"
 #include "xmshow/show/dos_blocks.h"

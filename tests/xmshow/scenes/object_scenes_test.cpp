@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "tests/xmshow/render/test_mesh.h"
-#include "vpc/devices/vga/window.h"
 #include "vpc/machine/machine.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
 #include "xmshow/render/rasteriser.h"

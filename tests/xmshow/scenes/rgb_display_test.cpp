@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "tests/xmshow/scenes/rgb_fixture.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "tests/xmshow/scenes/rgb_fixture.h"
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 #include "xmshow/scenes/picture_display.h"
 #include "xmshow/show/picture_slots.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vpc/devices/vga/window.h"
 #include "vpc/machine/machine.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/show/dos_blocks.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
 namespace vpc::test {

@@ -1,4 +1,4 @@
-#include "vpc/devices/vga/window.h"
+#include "vpc/machine/vga_window.h"
 
 #include <cstdio>
 
