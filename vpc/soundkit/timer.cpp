@@ -31,6 +31,7 @@ void KitTimer::install(Machine& m, Work work, void* ctx) {
   m.out8(0x21, static_cast<std::uint8_t>(m.in8(0x21) & ~0x01));  // IRQ 0 unmasked
   bios_base_ = m.now();
   bios_ticks_ = 0;
+  next_bios_ = bios_tick_time(1);
 }
 
 void KitTimer::remove() {
@@ -57,8 +58,9 @@ void KitTimer::on_irq(void* ctx) {
   }
   Machine& m = *t.m_;
   if (t.work_) t.work_(t.ctx_);
-  if (m.now() >= t.bios_tick_time(t.bios_ticks_ + 1)) {
+  if (m.now() >= t.next_bios_) {
     ++t.bios_ticks_;
+    t.next_bios_ = t.bios_tick_time(t.bios_ticks_ + 1);
     m.cpu.call(t.previous_);  // the BIOS tick sends the EOI
   } else {
     m.out8(0x20, 0x20);

@@ -43,6 +43,7 @@ class KitTimer {
   FarPtr previous_;
   ns_t bios_base_ = 0;
   std::int64_t bios_ticks_ = 0;  // BIOS ticks passed on so far
+  ns_t next_bios_ = 0;           // when the next one is due
 };
 
 }  // namespace vpc::soundkit
