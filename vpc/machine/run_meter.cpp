@@ -1,4 +1,4 @@
-#include "vpc/core/run_meter.h"
+#include "vpc/machine/run_meter.h"
 
 #include <cstdio>
 #include <utility>
