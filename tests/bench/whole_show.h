@@ -20,13 +20,7 @@ inline void run_whole_show(benchmark::State& state, vpc::MachineConfig cfg, int 
     vpc::host::HeadlessHost host(opts);
     vpc::Machine m(cfg);
     if (prepare) prepare();
-    host.start(m);
-    try {
-      status = entry();
-    } catch (const vpc::Terminate& t) {
-      status = t.status;
-    }
-    host.finish(m, status);
+    status = host.run(m, entry).status;
     ns += m.now();
   }
   if (status != 0) state.SkipWithError("the show did not end with status 0");

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,22 +35,6 @@ void say(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
 }
 
-int run_entry(const ProgramInfo& info) {
-  try {
-    return info.entry();
-  } catch (const Terminate& t) {
-    return t.status;
-  } catch (const HostStop& s) {
-    return s.status;
-  } catch (const Fault& f) {
-    say(info, f.message);
-    return kFaultStatus;
-  } catch (const std::exception& e) {
-    say(info, e.what());
-    return kFaultStatus;
-  }
-}
-
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramInfo& info) {
@@ -81,7 +64,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     cfg.data_dir = opts.data_dir;
   }
 
-  std::unique_ptr<HeadlessHost> host;
+  std::unique_ptr<Host> host;
   if (!opts.headless) {
     std::string why;
     host = open_window_host(opts, info.name, why);
@@ -99,10 +82,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   if (host->live_keys() || !opts.keys.empty()) cfg.settings.insert_or_assign("interactive", std::string(1, '1'));
   Machine m(cfg);
   catch_stop_signals();
-  host->start(m);
-  int status = run_entry(info);
-  if (const std::string out_err = host->finish(m, status); !out_err.empty()) {
-    say(info, out_err);
+  const RunResult run = host->run(m, info.entry);
+  int status = run.status;
+  if (run.fault) say(info, *run.fault);
+  if (!run.output_error.empty()) {
+    say(info, run.output_error);
     if (status == 0) status = kUsageStatus;
   }
   host.reset();

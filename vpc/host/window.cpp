@@ -82,9 +82,9 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-class WindowHost final : public HeadlessHost {
+class WindowHost final : public Host {
  public:
-  explicit WindowHost(const HostOptions& opts) : HeadlessHost(opts) {}
+  explicit WindowHost(const HostOptions& opts) : Host(opts) {}
   ~WindowHost() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -132,19 +132,17 @@ class WindowHost final : public HeadlessHost {
   const std::string& audio_note() const { return audio_note_; }
 
   bool live_keys() const override { return true; }
-  bool wants(std::uint64_t) override { return true; }
-
-  void frame(const Frame& f) override {
-    HeadlessHost::frame(f);
-    frames_.add(f);
-  }
 
  protected:
   void play(const std::int16_t* samples, std::size_t frames, ns_t now) override {
     pacer_->play(samples, frames, now);
   }
 
-  void slice_done(Machine& m) override {
+  // Every frame goes to the queue, from which the one being heard is shown.
+  bool shows_frames() const override { return true; }
+  void show(const Frame& f) override { frames_.add(f); }
+
+  void pace(Machine& m) override {
     pump(m);
     present();
     while (pacer_->ahead()) {
@@ -234,7 +232,7 @@ class WindowHost final : public HeadlessHost {
 
 }  // namespace
 
-std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& opts, const char* title,
+std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* title,
                                                std::string& why) {
   auto host = std::make_unique<WindowHost>(opts);
   why = host->open(title);

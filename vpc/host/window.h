@@ -3,19 +3,19 @@
 // sound card (without a sound device, at the wall clock's, and the sound is dropped); the frame
 // shown, at 4:3, is the newest one whose virtual time is not later than the sound being heard
 // (pacing.h, frame_queue.h); keys go to the BIOS buffer; closing the window ends the run with
-// status 0. Everything the headless host writes (PNG, WAV, log) is written here too.
+// status 0. It writes the same outputs as the headless host (host.h: PNG, WAV, log).
 #pragma once
 #include <memory>
 #include <string>
 
-#include "vpc/host/headless.h"
+#include "vpc/host/host.h"
 
 namespace vpc::host {
 
 // Opens the window and the audio device. Without a display returns nullptr and says why in
 // `why` ("no display: ..."); without a sound device returns the window and says why there is
 // no sound in `why` ("no audio device: ..."), else leaves `why` empty.
-std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& opts, const char* title,
+std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* title,
                                                std::string& why);
 
 }  // namespace vpc::host

@@ -1,6 +1,6 @@
 // The headless host in process: the run limit stops at its exact virtual time, the WAV holds
-// exactly the frames of that time, scripted keys reach the BIOS buffer and the log, and PNG
-// frames read back as written.
+// exactly the frames of that time, scripted keys reach the BIOS buffer and the log, a run ends
+// with the status of however the program ended, and PNG frames read back as written.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "vpc/host/headless.h"
 #include "vpc/host/png_writer.h"
 #include "vpc/machine/machine.h"
+#include "vpc/pc.h"
 
 namespace vpc::host {
 namespace {
@@ -83,6 +86,42 @@ TEST(Headless, ScriptedKeysReachTheBufferAndTheLog) {
   EXPECT_EQ(m.keyboard.pop(), std::optional<std::uint16_t>(0x3920));
   EXPECT_EQ(m.keyboard.pop(), std::optional<std::uint16_t>(0x011B));
   EXPECT_EQ(slurp(o.log_path), "500.000\tkey\t3920\n1500.250\tkey\t11B\n2000.000\texit\t7\n");
+}
+
+TEST(Headless, RunEndsWithTheProgramsStatusAndLogsTheExit) {
+  const fs::path dir = temp_dir("run");
+  const struct {
+    const char* how;
+    int (*entry)();
+    int status;
+    std::optional<std::string> fault;
+  } cases[] = {
+      {"return", [] { return 5; }, 5, std::nullopt},
+      {"terminate", []() -> int { vpc::terminate(4); }, 4, std::nullopt},
+      {"fault", []() -> int { fault("a wild jump"); }, kFaultStatus, "a wild jump"},
+      {"exception", []() -> int { throw std::runtime_error("out of luck"); }, kFaultStatus, "out of luck"},
+      {"run limit", []() -> int {
+         for (;;) idle();
+       }, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    HostOptions o;
+    o.headless = true;
+    o.run_limit = 250 * kNsPerMs;
+    o.log_path = (dir / "r.log").string();
+    HeadlessHost h(o);
+    ASSERT_EQ(h.open_outputs(), "");
+    Machine m;
+    const RunResult r = h.run(m, c.entry);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_EQ(r.output_error, "");
+    const std::string log = slurp(o.log_path);
+    const std::string exit_line = "\texit\t" + std::to_string(c.status) + "\n";
+    ASSERT_GE(log.size(), exit_line.size());
+    EXPECT_EQ(log.substr(log.size() - exit_line.size()), exit_line) << log;
+  }
 }
 
 TEST(Headless, OutputsThatCannotBeWrittenAreReported) {

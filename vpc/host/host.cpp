@@ -1,6 +1,7 @@
-#include "vpc/host/headless.h"
+#include "vpc/host/host.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -9,14 +10,14 @@
 
 namespace vpc::host {
 
-HeadlessHost::HeadlessHost(const HostOptions& opts) : opts_(opts) {}
+Host::Host(const HostOptions& opts) : opts_(opts) {}
 
-HeadlessHost::~HeadlessHost() {
+Host::~Host() {
   if (m_) m_->vga.set_frame_sink(nullptr);
   if (index_) std::fclose(index_);
 }
 
-std::string HeadlessHost::open_outputs() {
+std::string Host::open_outputs() {
   if (!opts_.frames_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(opts_.frames_dir, ec);
@@ -33,7 +34,27 @@ std::string HeadlessHost::open_outputs() {
   return "";
 }
 
-void HeadlessHost::start(Machine& m) {
+RunResult Host::run(Machine& m, int (*entry)()) {
+  RunResult r;
+  start(m);
+  try {
+    r.status = entry();
+  } catch (const Terminate& t) {
+    r.status = t.status;
+  } catch (const HostStop& s) {
+    r.status = s.status;
+  } catch (const Fault& f) {
+    r.status = kFaultStatus;
+    r.fault = f.message;
+  } catch (const std::exception& e) {
+    r.status = kFaultStatus;
+    r.fault = e.what();
+  }
+  r.output_error = finish(m, r.status);
+  return r;
+}
+
+void Host::start(Machine& m) {
   m_ = &m;
   m.log.enable(log_.is_open());
   m.vga.set_frame_sink(this);
@@ -42,39 +63,39 @@ void HeadlessHost::start(Machine& m) {
   if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
 }
 
-void HeadlessHost::on_slice(void* ctx) {
-  auto& h = *static_cast<HeadlessHost*>(ctx);
+void Host::on_slice(void* ctx) {
+  auto& h = *static_cast<Host*>(ctx);
   Machine& m = *h.m_;
   h.slice_.rearm(m.sched);
   h.pull(m);
   h.log_.flush(m.log);
   // Ctrl-C or SIGTERM: the run ends here, with its files complete (status 128 + signal).
   if (const int sig = stop_signal()) throw HostStop{128 + sig};
-  h.slice_done(m);
+  h.pace(m);
 }
 
-void HeadlessHost::on_stop(void*) { throw HostStop{0}; }
+void Host::on_stop(void*) { throw HostStop{0}; }
 
-void HeadlessHost::pull(Machine& m) {
+void Host::pull(Machine& m) {
   audio_.clear();
   const std::size_t frames = m.audio.pull_until(m.now(), audio_);
   if (frames > 0) wav_.write(audio_.data(), frames);
   play(audio_.data(), frames, m.now());
 }
 
-void HeadlessHost::play(const std::int16_t*, std::size_t, ns_t) {}
-void HeadlessHost::slice_done(Machine&) {}
-void HeadlessHost::end(Machine&) {}
-
-bool HeadlessHost::wants(std::uint64_t number) {
+bool Host::writes(std::uint64_t number) const {
   return !opts_.frames_dir.empty() && frame_error_.empty() &&
          number % static_cast<std::uint64_t>(opts_.frame_every) == 0;
 }
 
-void HeadlessHost::frame(const Frame& f) {
-  if (opts_.frames_dir.empty() || !frame_error_.empty() ||
-      f.number % static_cast<std::uint64_t>(opts_.frame_every) != 0)
-    return;
+bool Host::wants(std::uint64_t number) { return shows_frames() || writes(number); }
+
+void Host::frame(const Frame& f) {
+  if (writes(f.number)) write_frame(f);
+  if (shows_frames()) show(f);
+}
+
+void Host::write_frame(const Frame& f) {
   char name[40];
   std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(f.number));
   frame_error_ = write_png((std::filesystem::path(opts_.frames_dir) / name).string(), f);
@@ -86,7 +107,7 @@ void HeadlessHost::frame(const Frame& f) {
     frame_error_ = "cannot write the frame index in " + opts_.frames_dir;
 }
 
-std::string HeadlessHost::finish(Machine& m, int status) {
+std::string Host::finish(Machine& m, int status) {
   pull(m);
   end(m);
   m.runs.end(m.log, m.now());

@@ -1,0 +1,90 @@
+// What every host does with a run, whether it runs flat out (headless.h) or in a window paced by
+// the sound (window.h): it runs the program on the machine and ends the run with its exit. Every
+// host slice (10 ms of virtual time) it pulls the audio bus (into the WAV file), writes the
+// event log's new lines and lets the host pace the run; every Nth frame goes to a PNG file,
+// listed in DIR/frames.tsv (retrace number, virtual time of the capture in ms, width, height,
+// refresh rate in Hz, so that the frames of modes with different refresh rates can be joined
+// with the WAV); scripted keys reach the BIOS buffer at their virtual times; the run limit stops
+// the machine at exactly its virtual time.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vpc/devices/vga/vga.h"
+#include "vpc/host/keys.h"
+#include "vpc/host/log_writer.h"
+#include "vpc/host/options.h"
+#include "vpc/host/wav_writer.h"
+#include "vpc/machine/machine.h"
+
+namespace vpc::host {
+
+// What a run of a program came to.
+struct RunResult {
+  int status = 0;  // the program's exit status, the host's stop status, or kFaultStatus
+  std::optional<std::string> fault;  // the message of the fault that ended the run
+  std::string output_error;          // the first output of the run that could not be written, or ""
+};
+
+class Host : public FrameSink {
+ public:
+  static constexpr ns_t kSlice = 10 * kNsPerMs;
+
+  explicit Host(const HostOptions& opts);
+  ~Host() override;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Creates the output files and the frame directory: "" or what went wrong.
+  std::string open_outputs();
+  // The program's entry point on m, from start to finish: a DOS terminate, the host's stop and
+  // a machine fault each end the run with their status.
+  RunResult run(Machine& m, int (*entry)());
+  // Hooks the host into the machine: slices, run limit, scripted keys, frames, log.
+  void start(Machine& m);
+  // After the program has ended with `status`: the audio up to now, the `exit` event, the
+  // outputs closed. Returns "" or the first output failure of the run.
+  std::string finish(Machine& m, int status);
+
+  // True when a person can type keys into the run (the window).
+  virtual bool live_keys() const = 0;
+
+  bool wants(std::uint64_t number) final;
+  void frame(const Frame& f) final;
+
+ protected:
+  // The new audio of a slice (interleaved stereo, 48 kHz; possibly none), which brings the
+  // sound up to virtual time `now`.
+  virtual void play(const std::int16_t* samples, std::size_t frames, ns_t now) = 0;
+  // At the end of every slice: holds the run back while it is ahead of real time.
+  virtual void pace(Machine& m) = 0;
+  // True when the host shows every frame (besides the ones it writes); show() gets each.
+  virtual bool shows_frames() const = 0;
+  virtual void show(const Frame& f) = 0;
+  // Called from finish() before the outputs close.
+  virtual void end(Machine& m) = 0;
+
+  const HostOptions& opts_;
+
+ private:
+  static void on_slice(void* ctx);
+  static void on_stop(void* ctx);
+  void pull(Machine& m);
+  bool writes(std::uint64_t number) const;
+  // The frame as a PNG file and a line of the frame index.
+  void write_frame(const Frame& f);
+
+  Machine* m_ = nullptr;
+  Periodic slice_;
+  KeyScript keys_;
+  WavWriter wav_;
+  LogWriter log_;
+  std::vector<std::int16_t> audio_;
+  std::string frame_error_;
+  std::FILE* index_ = nullptr;  // DIR/frames.tsv
+};
+
+}  // namespace vpc::host
