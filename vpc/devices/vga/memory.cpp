@@ -126,54 +126,72 @@ std::uint8_t Vga::read(std::uint32_t off) {
   return result;
 }
 
-// Plain chain-4 writes to all planes (mode 13h as the BIOS sets it) store each byte as is;
-// the size of the mapped window, or 0 when writes need the general path.
-std::uint32_t Vga::plain_chain4_window() const {
-  if (!plain_writes_ || (seq_[4] & 0x08) == 0 || (seq_[2] & 0x0F) != 0x0F) return 0;
-  switch ((gc_[6] >> 2) & 3) {
-    case 0: return kWindowBytes;
-    case 1: return 0x10000;
-    default: return 0;
+// Plain writes (write mode 0, no rotate, logical function or set/reset, bit mask FFh) store
+// each byte as is in the planes its route selects, so a run of them fills whole plane cells
+// (the four planes of one plane address) without routing each byte: chain-4 fills every fourth
+// address from four consecutive bytes, odd/even every second address from two (planes 0 and 2
+// from the even byte, 1 and 3 from the odd), and the unchained modes every address from one
+// byte; the map mask says which planes change. Bytes before the first whole cell and after the
+// last take the general path.
+namespace {
+
+// `count` cells from `cells`, kPerCell plane addresses apart, for the planes of `mask`: plane p
+// of cell k takes byte (k * kPerCell + p % kPerCell) * kStep of `from` (kStep 0: a fill).
+template <std::uint32_t kPerCell, std::uint32_t kStep>
+void store_cells(std::uint8_t* cells, const std::uint8_t* from, std::uint32_t count, std::uint8_t mask) {
+  constexpr std::size_t kCellStride = 4 * kPerCell, kFromStride = kPerCell * kStep;
+  if (kPerCell == 4 && kStep == 1 && mask == 0x0F) {
+    // Every plane: four bytes in a row make a cell as they are.
+    for (std::uint32_t k = 0; k < count; ++k) std::memcpy(cells + k * kCellStride, from + k * kFromStride, 4);
+    return;
+  }
+  for (std::uint32_t p = 0; p < 4; ++p) {
+    if (!(mask & (1u << p))) continue;
+    std::uint8_t* dst = cells + p;
+    const std::uint8_t* in = from + (p % kPerCell) * kStep;
+    for (std::uint32_t k = 0; k < count; ++k) dst[k * kCellStride] = in[k * kFromStride];
   }
 }
 
-// Plain planar writes (chain-4 and odd/even off, as in the unchained 256-colour modes) store
-// each byte as is in the planes of the map mask at its address.
-bool Vga::plain_planar() const { return plain_writes_ && (seq_[4] & 0x0C) == 0x04; }
+}  // namespace
 
-// n plain planar writes from src, advancing src by `step` (0 for a fill): plane by plane over
-// the stretches of plane addresses that lie in the window.
-void Vga::write_planar(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n) {
+void Vga::write_plain(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n) {
   std::uint32_t base, size;
   memory_map(gc_[6], base, size);
-  const std::uint8_t mask = seq_[2] & 0x0F;
+  // Window offsets [first, last) of the n bytes that the window maps; the rest are not stored.
   const std::uint64_t window_end = std::uint64_t{base} + size;
-  std::uint32_t i = off < base ? static_cast<std::uint32_t>(std::min<std::uint64_t>(base - off, n)) : 0;
-  const auto end = off >= window_end ? 0u : static_cast<std::uint32_t>(std::min<std::uint64_t>(n, window_end - off));
-  while (i < end) {
-    const std::uint32_t a = (off + i - base) & 0xFFFF;
-    const std::uint32_t run = std::min(end - i, 0x10000 - a);  // up to the plane's end
-    for (int p = 0; p < 4; ++p) {
-      if (!(mask & (1u << p))) continue;
-      std::uint8_t* dst = &vram_[a * 4 + p];
-      const std::uint8_t* from = src + std::size_t{i} * step;
-      for (std::uint32_t k = 0; k < run; ++k) dst[std::size_t{k} * 4] = from[std::size_t{k} * step];
+  const std::uint64_t first64 = std::max<std::uint64_t>(off, base);
+  const std::uint64_t last64 = std::min<std::uint64_t>(std::uint64_t{off} + n, window_end);
+  if (first64 >= last64) return;
+  const auto first = static_cast<std::uint32_t>(first64), last = static_cast<std::uint32_t>(last64);
+  const std::uint32_t per_cell = (seq_[4] & 0x08) ? 4 : !(seq_[4] & 0x04) ? 2 : 1;
+  const std::uint8_t mask = seq_[2] & 0x0F;
+  // base is a multiple of four, so cells start where the window offset is a multiple of per_cell.
+  std::uint32_t a = first;
+  for (; a < last && a % per_cell != 0; ++a) write(a, src[std::size_t{a - off} * step]);
+  const std::uint32_t whole_end = last - (last - a) % per_cell;
+  while (a < whole_end) {
+    // Up to the end of the plane: window offsets wrap there in a 128 KB window.
+    const std::uint32_t addr = (a - base) & 0xFFFF;
+    const std::uint32_t count = std::min(whole_end - a, 0x10000 - addr) / per_cell;
+    std::uint8_t* cells = &vram_[std::size_t{addr} * 4];
+    const std::uint8_t* from = src + std::size_t{a - off} * step;
+    switch (per_cell * 2 + step) {
+      case 8: store_cells<4, 0>(cells, from, count, mask); break;
+      case 9: store_cells<4, 1>(cells, from, count, mask); break;
+      case 4: store_cells<2, 0>(cells, from, count, mask); break;
+      case 5: store_cells<2, 1>(cells, from, count, mask); break;
+      case 2: store_cells<1, 0>(cells, from, count, mask); break;
+      default: store_cells<1, 1>(cells, from, count, mask); break;
     }
-    i += run;
+    a += count * per_cell;
   }
+  for (; a < last; ++a) write(a, src[std::size_t{a - off} * step]);
   visible_dirty_ = true;
 }
 
 void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t n) {
-  if (const std::uint32_t size = plain_chain4_window()) {
-    for (std::uint32_t i = 0; i < n && off + i < size; ++i) {
-      const std::uint32_t a = off + i;
-      vram_[(a & 0xFFFC) * 4 + (a & 3)] = src[i];
-    }
-    visible_dirty_ = true;
-    return;
-  }
-  if (plain_planar()) return write_planar(off, src, 1, n);
+  if (plain_writes_) return write_plain(off, src, 1, n);
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, src[i]);
 }
 
@@ -182,15 +200,7 @@ void Vga::read_block(std::uint8_t* dst, std::uint32_t off, std::uint32_t n) {
 }
 
 void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
-  if (const std::uint32_t size = plain_chain4_window()) {
-    for (std::uint32_t i = 0; i < n && off + i < size; ++i) {
-      const std::uint32_t a = off + i;
-      vram_[(a & 0xFFFC) * 4 + (a & 3)] = v;
-    }
-    visible_dirty_ = true;
-    return;
-  }
-  if (plain_planar()) return write_planar(off, &v, 0, n);
+  if (plain_writes_) return write_plain(off, &v, 0, n);
   for (std::uint32_t i = 0; i < n; ++i) write(off + i, v);
 }
 

@@ -108,6 +108,8 @@ class Vga : public Device {
     return vram_[(addr & 0xFFFF) * 4 + (plane & 3)];
   }
   void clear_memory();
+  // All four planes, plane p of address a at [a * 4 + p].
+  const std::vector<std::uint8_t>& memory() const { return vram_; }
   // Blank text: spaces in light grey on black in planes 0 and 1.
   void clear_text();
   // Loads the 8x16 font into plane 2 (character map 0), as the BIOS does for text mode.
@@ -158,9 +160,7 @@ class Vga : public Device {
   };
   bool route(std::uint32_t off, Route& r) const;
   void write_planes(const Route& r, std::uint8_t v);
-  std::uint32_t plain_chain4_window() const;
-  bool plain_planar() const;
-  void write_planar(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n);
+  void write_plain(std::uint32_t off, const std::uint8_t* src, std::uint32_t step, std::uint32_t n);
   // timing.cpp
   Timing timing_from_registers() const;
   void apply_timing(const Timing& t);

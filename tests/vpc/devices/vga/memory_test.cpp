@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/vpc/devices/vga/vga_fixture.h"
 
 namespace vpc::test {
@@ -54,6 +56,92 @@ TEST_F(VgaMemory, BlockCopyFillAndBytesAgreeInEveryPath) {
     }
     ASSERT_EQ(m.vga.plane_byte(0, 0x9000 + i), 0) << i;
     ASSERT_EQ(m.vga.plane_byte(2, 0xA000 + i), 0) << i;
+  }
+}
+
+// Block copies and fills take whole plane cells at once where every byte is stored as is; they
+// must leave the same memory as the same bytes written one by one through the routing, for every
+// routing, window, map mask and write state, with runs that start and end inside a cell, cross
+// the end of a plane or the window, or lie outside it.
+TEST(VgaBlockWrites, LeaveTheSameMemoryAsByteWrites) {
+  Vga background;
+  const auto noise = pattern(4 * Vga::kPlaneBytes);
+  background.port_write(0x3CE, 0x08);
+  background.port_write(0x3CF, 0xFF);  // bit mask: all bits from the data
+  background.port_write(0x3C4, 0x04);
+  background.port_write(0x3C5, 0x06);  // unchained
+  for (int p = 0; p < 4; ++p) {
+    background.port_write(0x3C4, 0x02);
+    background.port_write(0x3C5, static_cast<std::uint8_t>(1 << p));
+    for (std::uint32_t a = 0; a < Vga::kPlaneBytes; ++a) background.write(a, noise[p * Vga::kPlaneBytes + a]);
+  }
+  const auto data = pattern(0x20000);
+
+  struct Routing {
+    const char* name;
+    std::uint8_t seq4;
+  };
+  const Routing routings[] = {{"chain-4", 0x0E}, {"odd/even", 0x02}, {"unchained", 0x06}};
+  struct Window {
+    const char* name;
+    std::uint8_t gc6;
+  };
+  const Window windows[] = {{"128K at A0000h", 0x01}, {"64K at A0000h", 0x05}, {"32K at B0000h", 0x09},
+                            {"32K at B8000h", 0x0D}};
+  struct WriteState {
+    const char* name;
+    std::uint8_t reg, value;  // graphics controller register and value (0 to none)
+  };
+  const WriteState states[] = {{"plain", 0, 0x00}, {"bit mask 5Ah", 8, 0x5A}, {"XOR with latches", 3, 0x18}};
+  struct Run {
+    std::uint32_t off, n;
+  };
+  const Run runs[] = {{0, 0x1000},   {1, 2},        {3, 9},         {2, 1},          {0xFFFD, 7},
+                      {0xFFF0, 0x40}, {0x7FF9, 13},  {0x17FF9, 13},  {0x10002, 0x30}, {0x17FF0, 0x20},
+                      {0x1FFF5, 11},  {0x1FD00, 0x300}};
+  const std::uint8_t masks[] = {0x0, 0x1, 0x4, 0x8, 0x5, 0xA, 0x6, 0xE, 0xF};
+
+  Vga block, bytes;
+  for (const Routing& routing : routings) {
+    for (const Window& window : windows) {
+      for (const WriteState& state : states) {
+        for (const std::uint8_t mask : masks) {
+          for (const Run& run : runs) {
+            for (const bool fill : {false, true}) {
+              SCOPED_TRACE(testing::Message() << routing.name << ", " << window.name << ", " << state.name
+                                              << ", map mask " << int{mask} << ", " << run.n << " bytes at "
+                                              << std::hex << run.off << (fill ? ", fill" : ", copy"));
+              block = background;
+              bytes = background;
+              for (Vga* v : {&block, &bytes}) {
+                v->port_write(0x3C4, 0x04);
+                v->port_write(0x3C5, routing.seq4);
+                v->port_write(0x3C4, 0x02);
+                v->port_write(0x3C5, mask);
+                v->port_write(0x3CE, 0x06);
+                v->port_write(0x3CF, window.gc6);
+                v->port_write(0x3CE, state.reg);
+                v->port_write(0x3CF, state.value);
+              }
+              const std::uint8_t* src = data.data() + (run.off & 0xFF);
+              if (fill) {
+                block.fill(run.off, 0xC3, run.n);
+                for (std::uint32_t i = 0; i < run.n; ++i) bytes.write(run.off + i, 0xC3);
+              } else {
+                block.write_block(run.off, src, run.n);
+                for (std::uint32_t i = 0; i < run.n; ++i) bytes.write(run.off + i, src[i]);
+              }
+              const auto& got = block.memory();
+              const auto& want = bytes.memory();
+              if (got != want) {
+                const auto at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+                FAIL() << "plane " << at % 4 << " address " << std::hex << at / 4;
+              }
+            }
+          }
+        }
+      }
+    }
   }
 }
 
