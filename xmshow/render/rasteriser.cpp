@@ -5,6 +5,7 @@
 
 #include "vpc/pc.h"
 #include "xmshow/render/face_list.h"
+#include "xmshow/render/quotient.h"
 #include "xmshow/render/render_buffer.h"
 
 namespace xmshow {
@@ -23,18 +24,10 @@ inline std::uint32_t fixed(std::int16_t value) {
   return static_cast<std::uint32_t>(std::int32_t{value}) << 16;
 }
 
-// a / b truncated toward zero, for |a| < 2^32 and 0 < b < 2^16. The double quotient is
-// within 2^-20 of the true one, which lies either on a whole number or at least 1/b from
-// one, so truncating it gives the integer quotient exactly; it is much faster than the
-// integer divide.
-inline std::int32_t divide(std::int64_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<double>(a) / static_cast<double>(b));
-}
-
 // ((to - from) taken in 16 bits, as 16.16) / columns, truncated toward zero.
 inline std::uint32_t gradient(std::int16_t from, std::int16_t to, int columns) {
   const auto diff = static_cast<std::int16_t>(to - from);
-  return static_cast<std::uint32_t>(divide(std::int32_t{diff} * 65536, columns));
+  return static_cast<std::uint32_t>(truncated_quotient(std::int32_t{diff} * 65536, columns));
 }
 
 struct Gradient {
@@ -70,7 +63,8 @@ inline std::uint32_t draw_column(std::uint8_t* column, int row_length, const std
   std::int32_t length = (y1 < y2 ? y2 : y1) - top;
   const auto pixels = static_cast<std::uint32_t>(length);
   const auto span_step = [length](std::uint32_t from, std::uint32_t to) {
-    return static_cast<std::uint16_t>(divide(static_cast<std::int32_t>(to - from), length) >> 8);
+    return static_cast<std::uint16_t>(
+        truncated_quotient(static_cast<std::int32_t>(to - from), length) >> 8);
   };
   const std::uint16_t du = span_step(upper.u, lower.u);
   const std::uint16_t dv = span_step(upper.v, lower.v);

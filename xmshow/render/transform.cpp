@@ -145,14 +145,21 @@ void check_arrays(std::int32_t n, std::initializer_list<std::size_t> sizes, cons
   for (std::size_t s : sizes) require(static_cast<std::size_t>(n) <= s, routine, "count beyond an array");
 }
 
-// sx = centre + (x * K / (z + Z)) >> 16, the quotient truncated toward zero.
+// sx = centre + (x * K / (z + Z)) >> 16, the quotient truncated toward zero. The divide is done
+// in double, much faster than the 64-bit integer divide and as exact: |x * K| < 2^42 and the
+// divisor is a whole number below 2^16 in size, so the quotient q lies on a whole number or at
+// least 1/|divisor| from one, and the double quotient is within |q| 2^-53 < 2^-11 / |divisor|
+// of it; truncating it gives the integer quotient.
 void project(const_values x, const_values y, const_values z, values sx, values sy,
              std::int32_t n, std::int16_t cx, std::int16_t cy, const char* routine) {
   check_arrays(n, {x.size(), y.size(), z.size(), sx.size(), sy.size()}, routine);
   for (std::int32_t i = 0; i < n; ++i) {
     const std::int32_t d = std::int32_t{z[i]} + projection_z;
-    const std::int64_t qx = std::int64_t{x[i]} * projection_k / (d < 0 ? d : 1);
-    const std::int64_t qy = std::int64_t{y[i]} * projection_k / (d < 0 ? d : 1);
+    const double divisor = d < 0 ? d : 1;
+    const auto quotient = [divisor](std::int16_t v) {
+      return static_cast<std::int64_t>(static_cast<double>(std::int64_t{v} * projection_k) / divisor);
+    };
+    const std::int64_t qx = quotient(x[i]), qy = quotient(y[i]);
     // At or behind the eye the divide has no meaning (zero or a mirrored picture), and a
     // quotient beyond 32 bits would trap: such points go off every picture.
     if (d >= 0 || qx != static_cast<std::int32_t>(qx) || qy != static_cast<std::int32_t>(qy)) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
 #include "vpc/core/fault.h"
 
@@ -163,6 +166,39 @@ TEST(Projection, CentreOffsetsCountIn16Bits) {
     project_points_at(x, y, z, sx, sy, 1, c.dx, c.dy);
     EXPECT_EQ(sx[0], c.column) << c.dx;
     EXPECT_EQ(sy[0], c.row) << c.dy;
+  }
+}
+
+// The quotient is exact at every depth in front of the eye, for numerators on and beside
+// multiples of the divisor too (checked against the 64-bit integer divide).
+TEST(Projection, QuotientIsTruncatedExactlyAtEveryDepth) {
+  const std::int16_t xs[] = {32767, -32768, 1, -1, 12345, -12346, 250, 1000};
+  std::vector<std::int16_t> x, y, z;
+  for (std::int32_t depth = INT16_MIN; depth < 1250; ++depth) {
+    for (std::int16_t v : xs) {
+      x.push_back(v);
+      y.push_back(static_cast<std::int16_t>(-v - 1));
+      z.push_back(static_cast<std::int16_t>(depth));
+    }
+  }
+  constexpr std::int32_t kOff = 1 << 20;  // a quotient beyond 32 bits
+  const auto expected = [](std::int16_t v, std::int16_t depth, int centre) -> std::int32_t {
+    const std::int64_t q = std::int64_t{v} * projection_k / (std::int32_t{depth} + projection_z);
+    if (q != static_cast<std::int32_t>(q)) return kOff;
+    return static_cast<std::int16_t>(static_cast<std::int16_t>(q >> 16) + centre);
+  };
+  std::int16_t sx[kMaxVertices], sy[kMaxVertices];
+  for (std::size_t first = 0; first < x.size(); first += kMaxVertices) {
+    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kMaxVertices, x.size() - first));
+    project_points(std::span(x).subspan(first, n), std::span(y).subspan(first, n), std::span(z).subspan(first, n),
+                   sx, sy, n);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::size_t k = first + i;
+      const std::int32_t want_x = expected(x[k], z[k], 210), want_y = expected(y[k], z[k], 150);
+      const bool off = want_x == kOff || want_y == kOff;
+      ASSERT_EQ(sx[i], off ? kOffPicture : want_x) << x[k] << " at depth " << z[k];
+      ASSERT_EQ(sy[i], off ? kOffPicture : want_y) << y[k] << " at depth " << z[k];
+    }
   }
 }
 
