@@ -9,7 +9,7 @@
 #include "vpc/core/clock.h"
 #include "vpc/host/keys.h"
 #include "vpc/host/program.h"
-#include "vpc/machine/machine.h"
+#include "vpc/machine/config.h"
 
 namespace vpc::host {
 

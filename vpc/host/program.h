@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vpc/machine/machine.h"
+#include "vpc/machine/config.h"
 
 namespace vpc::host {
 

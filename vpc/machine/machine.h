@@ -7,7 +7,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,29 +30,13 @@
 #include "vpc/devices/pit.h"
 #include "vpc/devices/rtc.h"
 #include "vpc/devices/vga/vga.h"
+#include "vpc/machine/config.h"
 #include "vpc/machine/run_meter.h"
 #include "vpc/services/bios.h"
 #include "vpc/services/dos.h"
 #include "vpc/services/dpmi.h"
 
 namespace vpc {
-
-// Everything that makes one machine differ from another.
-struct MachineConfig {
-  MemoryConfig memory;
-  Costs costs;
-  std::string data_dir = ".";  // the one directory DOS file names resolve in
-  // The DOS environment block, in order (NAME, VALUE).
-  std::vector<std::pair<std::string, std::string>> environment;
-  // Device settings by name ("card", "dac.port", "vga.refresh_fails", ...): each device reads
-  // its own keys. Ordered so that nothing depends on hash order.
-  std::map<std::string, std::string> settings;
-
-  std::string setting(const std::string& key, const std::string& fallback = "") const {
-    auto it = settings.find(key);
-    return it == settings.end() ? fallback : it->second;
-  }
-};
 
 // Where the programs' console text goes: handle 1 (stdout) or 2 (stderr).
 using ConsoleSink = std::function<void(int handle, std::string_view text)>;
