@@ -267,12 +267,33 @@ void Gf1::render_voice(Voice& vc, float* out, std::size_t n) {
     a &= kAddressSpace - 1;
     return a < size ? static_cast<float>(static_cast<std::int8_t>(d[a])) : 0.0f;
   };
-  for (std::size_t i = 0; i < n; ++i) {
+  auto mix = [&](std::size_t i) {
     const std::uint32_t a = vc.pos >> 9;
     const float s0 = byte(a);
     const float s = s0 + (byte(a + 1) - s0) * static_cast<float>(vc.pos & 511) * (1.0f / 512.0f);
     out[2 * i] += s * left;
     out[2 * i + 1] += s * right;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    // The frames before the voice can reach its end (forwards) or its start (backwards): mixed
+    // without the checks.
+    std::size_t run = n - i;
+    if (step != 0) {
+      if (!(vc.control & 0x40)) {
+        run = vc.pos < vc.end ? std::min<std::size_t>(run, (vc.end - 1 - vc.pos) / step) : 0;
+      } else {
+        run = vc.pos >= vc.start + step ? std::min<std::size_t>(run, (vc.pos - vc.start - step) / step + 1) : 0;
+      }
+    } else if (!(vc.control & 0x40) ? vc.pos >= vc.end : vc.pos < vc.start) {
+      run = 0;  // standing still past a boundary: the checks below handle every frame
+    }
+    if (!(vc.control & 0x40)) {
+      for (const std::size_t stop = i + run; i < stop; ++i, vc.pos += step) mix(i);
+    } else {
+      for (const std::size_t stop = i + run; i < stop; ++i, vc.pos -= step) mix(i);
+    }
+    if (i == n) return;
+    mix(i);
     if (!(vc.control & 0x40)) {  // forwards
       vc.pos += step;
       if (vc.pos >= vc.end) {
