@@ -145,6 +145,23 @@ void store_cells(std::uint8_t* cells, const std::uint8_t* from, std::uint32_t co
     for (std::uint32_t k = 0; k < count; ++k) std::memcpy(cells + k * kCellStride, from + k * kFromStride, 4);
     return;
   }
+  if (kPerCell == 1 && kStep == 1) {
+    // A byte a cell, to the planes of the mask: each cell word takes it in the mask's bytes,
+    // a loop the compiler turns into vector code.
+    const std::uint8_t put_bytes[4] = {static_cast<std::uint8_t>(mask & 1 ? 0xFF : 0),
+                                       static_cast<std::uint8_t>(mask & 2 ? 0xFF : 0),
+                                       static_cast<std::uint8_t>(mask & 4 ? 0xFF : 0),
+                                       static_cast<std::uint8_t>(mask & 8 ? 0xFF : 0)};
+    std::uint32_t put;
+    std::memcpy(&put, put_bytes, 4);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::uint32_t cell;
+      std::memcpy(&cell, cells + std::size_t{k} * 4, 4);
+      cell = (cell & ~put) | (from[k] * 0x01010101u & put);
+      std::memcpy(cells + std::size_t{k} * 4, &cell, 4);
+    }
+    return;
+  }
   for (std::uint32_t p = 0; p < 4; ++p) {
     if (!(mask & (1u << p))) continue;
     std::uint8_t* dst = cells + p;
