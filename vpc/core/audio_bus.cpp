@@ -59,35 +59,40 @@ struct AudioBus::Channel final : AudioStream {
   double rate_ = kRate;
   bool bypass = true;  // no resampler yet: frames go straight to the FIFO
   std::unique_ptr<Resampler> resampler;
-  std::vector<float> input;   // pushed frames not yet resampled (interleaved stereo)
   std::vector<float> fifo;    // 48 kHz frames waiting for the mix (interleaved stereo) ...
   std::size_t head = 0;       // ... from this float on
   std::uint64_t silence = 0;  // silent frames queued after the FIFO's frames
   std::uint64_t owed = 0;     // frames the mix took as silence while the source was behind
-  std::vector<float> scratch;
+  std::vector<float> scratch;  // the converter's output of one push
 
   void push(const float* frames, std::size_t count) override {
     if (bypass) {
       append(frames, count);
-    } else {
-      input.insert(input.end(), frames, frames + count * 2);
+      return;
     }
+    scratch.clear();
+    resampler->process(frames, count, scratch);
+    append(scratch.data(), scratch.size() / 2);
   }
 
   void push_silence(std::size_t count) override {
     if (bypass) {
       const std::size_t skip = pay_owed(count);
       silence += count - skip;
-    } else {
-      input.insert(input.end(), count * 2, 0.0f);
+      return;
+    }
+    // Silence goes through the converter too: its filter still holds the sound before it.
+    static const std::vector<float> zeros(2 * 4096, 0.0f);
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t n = std::min<std::size_t>(count - done, 4096);
+      push(zeros.data(), n);
+      done += n;
     }
   }
 
   void set_rate(double rate) override {
     rate = clamp_rate(rate);
     if (rate == rate_) return;
-    // Frames pushed at the old rate are converted at the old rate.
-    convert();
     rate_ = rate;
     if (bypass && rate != kRate) start_resampler();
     if (resampler) resampler->set_rate(rate);
@@ -123,15 +128,6 @@ struct AudioBus::Channel final : AudioStream {
     fifo.insert(fifo.end(), frames + skip * 2, frames + count * 2);
   }
 
-  // Runs the pushed frames through the resampler into the FIFO.
-  void convert() {
-    if (bypass || input.empty()) return;
-    scratch.clear();
-    resampler->process(input.data(), input.size() / 2, scratch);
-    append(scratch.data(), scratch.size() / 2);
-    input.clear();
-  }
-
   // Drops the oldest `frames` queued frames.
   void drop(std::size_t frames) {
     const std::size_t from_fifo = std::min(frames, buffered());
@@ -142,7 +138,6 @@ struct AudioBus::Channel final : AudioStream {
   // Adds `count` frames from the FIFO into mix; missing frames are silence (and owed). Returns
   // whether any sound was added.
   bool take(float* mix, std::size_t count) {
-    convert();
     const std::size_t have = std::min(count, buffered());
     const float* from = fifo.data() + head;
     for (std::size_t i = 0; i < have * 2; ++i) mix[i] += from[i];
