@@ -50,4 +50,15 @@ Position Engine::position() const {
   return Position{mod_->get_current_order(), mod_->get_current_pattern(), mod_->get_current_row()};
 }
 
+std::int64_t Engine::row_frames_at_least(int rate) const {
+  if (!mod_ || ended_) return 0;
+  const std::int64_t speed = mod_->get_current_speed();
+  const std::int64_t tempo = mod_->get_current_tempo();
+  if (speed <= 0 || tempo <= 0) return 0;
+  // A tick is rate * 2.5 / tempo frames, rounded by the engine; an eighth off leaves room for
+  // any rounding, and a pattern delay only makes the row longer.
+  const std::int64_t tick = static_cast<std::int64_t>(rate) * 5 / (2 * tempo);
+  return speed * tick * 7 / 8;
+}
+
 }  // namespace vpc::soundkit

@@ -35,6 +35,9 @@ class Engine {
   bool ended() const { return ended_; }
   // The row being played (the engine has started it, at or before the end of what is rendered).
   Position position() const;
+  // A lower bound on the frames at `rate` that a row lasts at the current speed and tempo (ticks
+  // per row, ticks of 2.5 s / tempo each); 0 when there is no such bound.
+  std::int64_t row_frames_at_least(int rate) const;
 
  private:
   std::unique_ptr<openmpt::module> mod_;

@@ -25,6 +25,7 @@ void Output::open(Machine& m, int rate, bool sound) {
   pushed_ = static_cast<std::int64_t>(
       static_cast<__int128>(m.audio.frames()) * rate_ / AudioBus::kRate);
   next_chunk_ = static_cast<std::int64_t>(static_cast<__int128>(pushed_) * 1000 / rate_);
+  block_first_ = next_chunk_;
   chunk_first_ = chunk_end_ = pushed_;
   buffer_.clear();
   stream_ = sound ? m.audio.add(this, rate_) : nullptr;
@@ -41,31 +42,62 @@ void Output::close() {
 
 void Output::play(Engine* engine, SyncTracker* tracker) {
   if (!m_) return;
+  drop_ahead();
   engine_ = engine;
   tracker_ = tracker;
+  seen_ = Position{};
+  row_from_ = -1;
   // The chunk under way (possibly rendered ahead already) stays silent.
   const std::int64_t first = (m_->now() + kChunk - 1) / kChunk;
   play_chunk_ = std::max(first, next_chunk_);
 }
 
 void Output::stop() {
+  drop_ahead();
   engine_ = nullptr;
   tracker_ = nullptr;
 }
 
 void Output::render_chunk() {
-  const std::int64_t k = next_chunk_++;
-  chunk_first_ = k * rate_ / 1000;  // k counts milliseconds: far from overflowing
-  chunk_end_ = (k + 1) * rate_ / 1000;
+  const std::int64_t k = next_chunk_;
+  const bool music = engine_ && k >= play_chunk_ && !engine_->ended();
+  std::int64_t n = 1;
+  if (music && row_from_ >= 0) {
+    // No row starts before `next_row`: every chunk that ends by then joins the block, and so
+    // does the one after them.
+    const std::int64_t next_row = row_from_ + engine_->row_frames_at_least(rate_);
+    while (n < kMaxBlock && chunk_start(k + n) <= next_row) ++n;
+  }
+  block_first_ = k;
+  next_chunk_ = k + n;
+  chunk_first_ = chunk_start(k);
+  chunk_end_ = chunk_start(k + n);
   const std::size_t frames = static_cast<std::size_t>(chunk_end_ - chunk_first_);
   buffer_.resize(frames * 2);
-  if (!engine_ || k < play_chunk_ || engine_->ended()) {
+  if (!music) {
     std::fill(buffer_.begin(), buffer_.end(), 0.0f);
     return;
   }
   engine_->render(rate_, buffer_.data(), frames);
   // At its end the engine goes back to the start; that is not a row being played.
-  if (tracker_ && !engine_->ended()) tracker_->after_chunk(engine_->position(), (k + 1) * kChunk);
+  if (engine_->ended()) return;
+  const Position p = engine_->position();
+  if (!(p == seen_)) {
+    seen_ = p;
+    row_from_ = chunk_start(k + n - 1);  // only the block's last chunk can hold the start
+  }
+  if (tracker_) tracker_->after_chunk(p, next_chunk_ * kChunk);
+}
+
+// A stop or a new start takes effect after the 1 ms chunk under way (the one holding the last
+// frame pushed), as if every chunk had been rendered on its own: what a block holds past that
+// chunk is dropped.
+void Output::drop_ahead() {
+  if (next_chunk_ - block_first_ <= 1) return;
+  std::int64_t j = block_first_;
+  while (j + 1 < next_chunk_ && chunk_start(j + 1) < pushed_) ++j;
+  next_chunk_ = j + 1;
+  chunk_end_ = chunk_start(next_chunk_);
 }
 
 void Output::render_to(ns_t t) {

@@ -2,12 +2,19 @@
 // of virtual time on a fixed grid (chunk k covers [k ms, k+1 ms)), so that the samples never
 // depend on when the bus happens to pull. After each chunk the engine's position goes to the
 // sync tracker, which sees every row start by the end of the chunk that holds it.
+//
+// The engine costs much less per frame in longer calls, so chunks that cannot hold a row start
+// (they end before the current row can be over at its speed and tempo) are rendered together
+// with the chunk after them in one block. A row is still seen at the end of the 1 ms chunk that
+// starts it, and the samples are the same: the engine's output does not depend on how its
+// rendering is split.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "vpc/core/audio_bus.h"
 #include "vpc/core/clock.h"
+#include "vpc/soundkit/engine.h"
 
 namespace vpc {
 class Machine;
@@ -15,7 +22,6 @@ class Machine;
 
 namespace vpc::soundkit {
 
-class Engine;
 class SyncTracker;
 
 class Output final : public AudioSource {
@@ -39,20 +45,27 @@ class Output final : public AudioSource {
   void render_to(ns_t t) override;
 
  private:
+  static constexpr std::int64_t kMaxBlock = 32;  // chunks rendered in one call at most
+
   std::int64_t frame_at(ns_t t) const;  // absolute frame index at this rate
+  std::int64_t chunk_start(std::int64_t k) const { return k * rate_ / 1000; }  // k ms: no overflow
   void render_chunk();
+  void drop_ahead();
 
   Machine* m_ = nullptr;
   AudioStream* stream_ = nullptr;
   int rate_ = 48000;
   std::int64_t pushed_ = 0;      // absolute frames pushed so far
   std::int64_t next_chunk_ = 0;  // the chunk that render_chunk renders next
+  std::int64_t block_first_ = 0; // first chunk of the buffered block
   std::int64_t chunk_first_ = 0; // absolute frame of buffer_[0]
   std::int64_t chunk_end_ = 0;   // absolute frame after the buffered chunk
   std::vector<float> buffer_;
   Engine* engine_ = nullptr;
   SyncTracker* tracker_ = nullptr;
   std::int64_t play_chunk_ = 0;  // first chunk of the music
+  Position seen_;                // the engine's position after the buffered block
+  std::int64_t row_from_ = -1;   // the current row started at or after this frame (-1: unknown)
 };
 
 }  // namespace vpc::soundkit

@@ -54,6 +54,50 @@ TEST(SoundKitAudio, SamplesDoNotDependOnThePullSchedule) {
   EXPECT_TRUE(regular == irregular);
 }
 
+// The engine renders ahead of the bus in blocks while no row can start; a stop or a new start
+// still takes effect after the 1 ms chunk under way, the one holding the last frame the kit's
+// interrupt rendered.
+TEST(SoundKitAudio, StopAndRestartTakeEffectAfterTheChunkUnderWay) {
+  DataDir dir;
+  dir.write("quendral.xm", xm::serialise(fixture_module({})));
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restart" : "stop");
+    Rig rig(dir.path());
+    const vpc::ns_t t0 = rig.start();
+    Irq0Times::hook(*rig.m);
+    const vpc::ns_t at = t0 + kRow / 2 + 300 * vpc::kNsPerUs;  // inside a block, between interrupts
+    rig.run_until(at);
+    vpc::ns_t last_irq = 0;
+    for (vpc::ns_t t : Irq0Times::times)
+      if (t <= at) last_irq = t;
+    if (restart)
+      vpc::sound_play_module(rig.module, 0);
+    else
+      ASSERT_EQ(vpc::sound_stop_module(rig.module), 0);
+    rig.run_until(t0 + 2 * kRow);
+    std::vector<std::int16_t> out;
+    rig.m->audio.pull_until(rig.m->now(), out);
+
+    // Frames are counted from the machine's start, 48 to a millisecond.
+    const std::int64_t rendered = last_irq * 48 / vpc::kNsPerMs;
+    const std::int64_t cut = ((rendered - 1) / 48 + 1) * 48;
+    const std::int64_t first = t0 * 48 / vpc::kNsPerMs;
+    const std::int64_t again = std::max<std::int64_t>(cut, (at + vpc::kNsPerMs - 1) / vpc::kNsPerMs * 48);
+    auto frames = [&](std::int64_t from, std::int64_t to) {
+      return std::vector<std::int16_t>(out.begin() + 2 * from, out.begin() + 2 * to);
+    };
+    EXPECT_GT(energy(frames(cut - 48, cut)), 0.0);  // the chunk under way plays to its end
+    if (!restart) {
+      EXPECT_EQ(energy(frames(cut, static_cast<std::int64_t>(out.size() / 2))), 0.0);
+    } else {
+      EXPECT_EQ(energy(frames(cut, again)), 0.0);
+      // The music starts again from its first frame, exactly as the first time up to the cut.
+      const std::int64_t n = cut - first;
+      EXPECT_TRUE(frames(again, again + n) == frames(first, first + n));
+    }
+  }
+}
+
 TEST(SoundKitAudio, NoSoundKeepsTheTimingButSendsNothing) {
   DataDir dir;
   dir.write("quendral.xm", xm::serialise(fixture_module(fixture_syncs())));
