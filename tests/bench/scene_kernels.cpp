@@ -1,7 +1,9 @@
-// The per-pixel kernels of the tunnel and bump-map scenes, one frame each, without the copy to
-// the screen: tunnel_step over the 64000 pixels of map pair A, the bump map's lighting of
-// 198 x 316 pixels with two lights over a relief, and the render buffer's overlay onto block 0.
-// Counter pixels_per_s: output pixels a wall second.
+// The per-pixel kernels of the scenes, one frame each: tunnel_step over the 64000 pixels of map
+// pair A, the bump map's lighting of 198 x 316 pixels with two lights over a relief, the render
+// buffer's overlay onto block 0 (these three without the copy to the screen), and on the RGB
+// display the distortion map's 160 x 100 entries, the additive picture and a flare, and rows
+// 0-132 of the three planes written into video memory through the window.
+// Counter pixels_per_s: output pixels (RGB present: plane pixels) a wall second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,10 @@
 #include "vpc/pc.h"
 #include "xmshow/render/render_buffer.h"
 #include "xmshow/scenes/bump.h"
+#include "xmshow/scenes/distortion.h"
+#include "xmshow/scenes/flares.h"
 #include "xmshow/scenes/overlay.h"
+#include "xmshow/scenes/rgb_display.h"
 #include "xmshow/scenes/tunnel.h"
 #include "xmshow/show/dos_blocks.h"
 #include "xmshow/show/entry.h"
@@ -71,6 +76,44 @@ void BM_Overlay(benchmark::State& state) {
   state.counters["pixels_per_s"] = benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Overlay);
+
+void BM_RgbDistort(benchmark::State& state) {
+  Rig rig;
+  init_rgb_display();
+  for (auto _ : state) {
+    rgb_frame_distort();
+    benchmark::DoNotOptimize(rgb_plane(kRgbRed).data());
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter(320.0 * 100 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RgbDistort);
+
+void BM_RgbPictureAndFlare(benchmark::State& state) {
+  Rig rig;
+  init_rgb_display();
+  for (auto _ : state) {
+    add_rgb_picture();
+    add_flare(160, 60);
+    benchmark::DoNotOptimize(rgb_plane(kRgbRed).data());
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter((320.0 * 100 + 100 * 50) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RgbPictureAndFlare);
+
+void BM_RgbPresent(benchmark::State& state) {
+  Rig rig;
+  init_rgb_display();
+  for (int channel : {kRgbRed, kRgbGreen, kRgbBlue}) {
+    auto plane = rgb_plane(channel);
+    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<std::uint8_t>((i * (3 + channel)) & 63);
+  }
+  for (auto _ : state) {
+    present_rgb();
+    flip_rgb_pages();
+  }
+  state.counters["pixels_per_s"] = benchmark::Counter(320.0 * 133 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RgbPresent);
 
 }  // namespace
 

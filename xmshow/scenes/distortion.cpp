@@ -7,6 +7,7 @@
 #include "xmshow/scenes/distortion.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "vpc/pc.h"
@@ -96,26 +97,33 @@ void map_effect(const distortion_map& map, brightness b, channel_order order, in
   std::uint8_t* const red = rgb_plane(kRgbRed).data();
   std::uint8_t* const green = rgb_plane(kRgbGreen).data();
   std::uint8_t* const blue = rgb_plane(kRgbBlue).data();
-  // Each colour's three plane values, in plane order and at the variant's brightness.
+  // Each colour's three plane values at the variant's brightness, each doubled into the 16 bits
+  // of a pixel pair: red in bits 0-15, green 16-31, blue 32-47.
   const int shift = b == brightness::half ? 1 : 0;
-  std::uint8_t values[256][3];
+  std::uint64_t pairs[256];
   for (int c = 0; c < 256; ++c) {
     const std::uint8_t* colour = &effect_palette[static_cast<std::size_t>(3 * c)];
-    values[c][0] = static_cast<std::uint8_t>(colour[order.red] >> shift);
-    values[c][1] = static_cast<std::uint8_t>(colour[order.green] >> shift);
-    values[c][2] = static_cast<std::uint8_t>(colour[order.blue] >> shift);
+    auto pair = [&](int component) { return std::uint64_t{static_cast<std::uint8_t>(colour[component] >> shift)} * 0x0101u; };
+    pairs[c] = pair(order.red) | pair(order.green) << 16 | pair(order.blue) << 32;
   }
+  // The scrolls add to the column (low byte) and the row (high byte) each on its own.
+  const auto du = static_cast<std::uint16_t>(scroll_du), dv = static_cast<std::uint16_t>(scroll_dv << 8);
+  std::uint16_t texels[kMapWidth];
   const std::uint16_t* e = map.data();
-  for (int j = 0; j < kMapHeight; ++j) {
+  for (int j = 0; j < kMapHeight; ++j, e += kMapWidth) {
+    // A row's texel offsets first, in a loop the compiler turns into vector code; then the
+    // lookups, each pixel pair stored as one 16-bit word.
+    for (int i = 0; i < kMapWidth; ++i)
+      texels[i] = static_cast<std::uint16_t>(((e[i] + du) & 0x00FF) | ((e[i] + dv) & 0xFF00));
     const int row = kRgbWidth * (kPictureTop + j);
-    for (int i = 0; i < kMapWidth; ++i, ++e) {
-      const auto column = static_cast<std::uint8_t>((*e & 0xFF) + scroll_du);
-      const auto texel_row = static_cast<std::uint8_t>((*e >> 8) + scroll_dv);
-      const std::uint8_t* v = values[effect_texture[256u * texel_row + column]];
-      const int s = row + 2 * i;
-      red[s] = red[s + 1] = v[0];
-      green[s] = green[s + 1] = v[1];
-      blue[s] = blue[s + 1] = v[2];
+    std::uint8_t *r = red + row, *g = green + row, *bl = blue + row;
+    for (int i = 0; i < kMapWidth; ++i) {
+      const std::uint64_t pair = pairs[effect_texture[texels[i]]];
+      const auto pr = static_cast<std::uint16_t>(pair), pg = static_cast<std::uint16_t>(pair >> 16),
+                 pb = static_cast<std::uint16_t>(pair >> 32);
+      std::memcpy(r + 2 * i, &pr, 2);
+      std::memcpy(g + 2 * i, &pg, 2);
+      std::memcpy(bl + 2 * i, &pb, 2);
     }
   }
   scroll_du = static_cast<std::uint8_t>(scroll_du + su);

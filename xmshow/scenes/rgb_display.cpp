@@ -115,23 +115,31 @@ void write_rgb_rows(std::uint16_t page, std::span<const std::uint8_t> red, std::
   constexpr std::size_t kShownBytes = kRgbWidth * kRgbShownRows;
   require(red.size() >= kShownBytes && green.size() >= kShownBytes && blue.size() >= kShownBytes, "write_rgb_rows",
           "planes shorter than 133 rows");
-  static std::uint8_t lines[kPlaneLines * kRgbLineBytes];
+  // Each video plane's 399 lines, all four made in one pass over the planes: a pixel x of a
+  // row goes to video plane x mod 4, byte x div 4 of its line.
+  static std::uint8_t lines[4][kPlaneLines * kRgbLineBytes];
+  for (int row = 0; row < kRgbShownRows; ++row) {
+    const std::size_t first = static_cast<std::size_t>(kRgbWidth * row);
+    const std::uint8_t* const colours[3] = {red.data() + first, green.data() + first, blue.data() + first};
+    const std::uint8_t ramps[3] = {0, kGreenRamp, kBlueRamp};
+    for (int k = 0; k < 3; ++k) {
+      const std::uint8_t* in = colours[k];
+      const std::uint8_t ramp = ramps[k];
+      const std::size_t line = static_cast<std::size_t>(kRgbLineBytes * (3 * row + k));
+      std::uint8_t *o0 = lines[0] + line, *o1 = lines[1] + line, *o2 = lines[2] + line, *o3 = lines[3] + line;
+      for (int c = 0; c < kRgbLineBytes; ++c) {
+        o0[c] = static_cast<std::uint8_t>(in[4 * c] + ramp);
+        o1[c] = static_cast<std::uint8_t>(in[4 * c + 1] + ramp);
+        o2[c] = static_cast<std::uint8_t>(in[4 * c + 2] + ramp);
+        o3[c] = static_cast<std::uint8_t>(in[4 * c + 3] + ramp);
+      }
+    }
+  }
   for (int p = 0; p < 4; ++p) {
     write_indexed(kSequencer, kMapMask, static_cast<std::uint8_t>(1 << p));
-    std::uint8_t* out = lines;
-    for (int row = 0; row < kRgbShownRows; ++row) {
-      const std::size_t first = static_cast<std::size_t>(kRgbWidth * row + p);
-      const std::uint8_t *r = red.data() + first, *g = green.data() + first, *b = blue.data() + first;
-      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = r[4 * c];
-      out += kRgbLineBytes;
-      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = static_cast<std::uint8_t>(g[4 * c] + kGreenRamp);
-      out += kRgbLineBytes;
-      for (int c = 0; c < kRgbLineBytes; ++c) out[c] = static_cast<std::uint8_t>(b[4 * c] + kBlueRamp);
-      out += kRgbLineBytes;
-    }
     // The odd video planes start one line lower: row 132 of them ends on line 399.
     const int d = p & 1;
-    vpc::vga_write_block(page + kRgbLineBytes * d, lines, sizeof lines);
+    vpc::vga_write_block(page + kRgbLineBytes * d, lines[p], sizeof lines[p]);
   }
 }
 

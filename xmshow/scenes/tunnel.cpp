@@ -67,11 +67,22 @@ void tunnel_step(std::int32_t du, std::int32_t dv) {
   const std::uint8_t* const texture = vpc::mem(block_selectors[1], 0, kBlockBytes).data();
   std::uint8_t* const u = vpc::mem(block_selectors[2], 0, kPictureBytes).data();
   std::uint8_t* const v = vpc::mem(block_selectors[3], 0, kPictureBytes).data();
-  // The texel index is the two map bytes as high and low byte: no multiply, no bounds test.
-  for (std::uint32_t i = 0; i < kPictureBytes; ++i) frame[i] = texture[u[i] << 8 | v[i]];
   const auto su = static_cast<std::uint8_t>(du), sv = static_cast<std::uint8_t>(dv);
-  for (std::uint32_t i = 0; i < kPictureBytes; ++i) u[i] = static_cast<std::uint8_t>(u[i] + su);
-  for (std::uint32_t i = 0; i < kPictureBytes; ++i) v[i] = static_cast<std::uint8_t>(v[i] + sv);
+  // A row at a time: the texel indices (the two map bytes as high and low byte: no multiply, no
+  // bounds test) and the maps' steps in a loop the compiler turns into vector code, then the
+  // lookups in a loop of nothing else.
+  std::uint16_t texels[kWidth];
+  for (std::uint32_t row = 0; row < kPictureBytes; row += kWidth) {
+    std::uint8_t* const ur = u + row;
+    std::uint8_t* const vr = v + row;
+    for (int i = 0; i < kWidth; ++i) {
+      texels[i] = static_cast<std::uint16_t>(ur[i] << 8 | vr[i]);
+      ur[i] = static_cast<std::uint8_t>(ur[i] + su);
+      vr[i] = static_cast<std::uint8_t>(vr[i] + sv);
+    }
+    std::uint8_t* const out = frame + row;
+    for (int i = 0; i < kWidth; ++i) out[i] = texture[texels[i]];
+  }
   vpc::work(vpc::Work::effect_pixel, kPictureBytes);
 }
 

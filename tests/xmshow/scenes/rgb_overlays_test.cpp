@@ -9,6 +9,7 @@
 #include "xmshow/scenes/distortion.h"
 #include "xmshow/scenes/flares.h"
 #include "xmshow/scenes/rgb_captions.h"
+#include "xmshow/scenes/rgb_overlay.h"
 #include "xmshow/show/show.h"
 
 namespace {
@@ -265,6 +266,36 @@ TEST_F(Distortion, FlaresAddCrosswiseClampAt63AndStayOnThePlanes) {
   EXPECT_EQ(at(49, 24), (std::array<int, 3>{50, 50, 50}) );  // the sprite's black corner adds nothing
   EXPECT_EQ(at(319, 199), (std::array<int, 3>{63, 63, 63}));  // the core saturates
   EXPECT_EQ(at(160, 100), (std::array<int, 3>{50, 50, 50}));
+}
+
+// The sum is taken per byte: a component above 63, a darkening above the component and a plane
+// value above 63 must each end as the whole sum clamped at 63 would, and the order must pick
+// the components.
+TEST_F(Distortion, AnIndexedImageAddsItsComponentsLessTheDarkeningClampedAt63) {
+  struct Case {
+    int plane, component, darkening;
+  };
+  const Case cases[] = {{0, 0, 0},    {10, 20, 0},  {40, 30, 0},  {62, 1, 0},  {63, 0, 0},   {0, 63, 0},
+                        {0, 255, 0},  {200, 0, 0},  {255, 255, 0}, {10, 20, 5}, {10, 20, 25}, {100, 5, 10},
+                        {30, 255, 200}, {0, 64, 1}};
+  std::array<std::uint8_t, 768> palette{};
+  const std::uint8_t pixel = 7;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(testing::Message() << "plane " << c.plane << ", component " << c.component << ", darkening "
+                                    << c.darkening);
+    // Component 2 takes the case into the red plane, component 0 (nothing) into green, and
+    // component 1 (a third of it) into blue.
+    palette[3 * pixel] = 0;
+    palette[3 * pixel + 1] = static_cast<std::uint8_t>(c.component / 3);
+    palette[3 * pixel + 2] = static_cast<std::uint8_t>(c.component);
+    const int x = static_cast<int>(k), row = 40;
+    for (int channel : {kRgbRed, kRgbGreen, kRgbBlue}) plane(channel, x, row) = static_cast<std::uint8_t>(c.plane);
+    add_indexed_image({&pixel, 1, 1, 1, palette.data()}, x, row, {2, 0, 1}, c.darkening);
+    auto sum = [&](int component) { return std::min(c.plane + std::max(component - c.darkening, 0), 63); };
+    EXPECT_EQ(at(x, row), (std::array<int, 3>{sum(c.component), sum(0), sum(c.component / 3)}));
+    EXPECT_EQ(at(x, row + 1), (std::array<int, 3>{0, 0, 0}));
+  }
 }
 
 TEST_F(Distortion, ThePictureIsAddedFromColumn10AndRow15AndClearsItsRequest) {

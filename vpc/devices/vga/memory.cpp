@@ -11,6 +11,7 @@
 // ANDed into the bit mask with set/reset as colour), the logical function with the latches,
 // and the bit mask (bits outside it come from the latches).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "vpc/devices/vga/font.h"
@@ -154,6 +155,17 @@ void store_cells(std::uint8_t* cells, const std::uint8_t* from, std::uint32_t co
                                        static_cast<std::uint8_t>(mask & 8 ? 0xFF : 0)};
     std::uint32_t put;
     std::memcpy(&put, put_bytes, 4);
+    if (std::has_single_bit(mask)) {
+      // One plane: the byte shifted into its place, cheaper in vector code than spreading it.
+      const int shift = 8 * std::countr_zero(mask);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t cell;
+        std::memcpy(&cell, cells + std::size_t{k} * 4, 4);
+        cell = (cell & ~put) | static_cast<std::uint32_t>(from[k]) << shift;
+        std::memcpy(cells + std::size_t{k} * 4, &cell, 4);
+      }
+      return;
+    }
     for (std::uint32_t k = 0; k < count; ++k) {
       std::uint32_t cell;
       std::memcpy(&cell, cells + std::size_t{k} * 4, 4);
