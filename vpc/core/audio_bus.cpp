@@ -135,12 +135,18 @@ struct AudioBus::Channel final : AudioStream {
     silence -= std::min<std::uint64_t>(silence, frames - from_fifo);
   }
 
-  // Adds `count` frames from the FIFO into mix; missing frames are silence (and owed). Returns
-  // whether any sound was added.
-  bool take(float* mix, std::size_t count) {
+  // Adds `count` frames from the FIFO into mix (or, with `first`, writes them over whatever mix
+  // holds); missing frames are silence (and owed). Returns whether any sound was added; with
+  // `first`, mix holds `count` frames only then.
+  bool take(float* __restrict mix, std::size_t count, bool first) {
     const std::size_t have = std::min(count, buffered());
-    const float* from = fifo.data() + head;
-    for (std::size_t i = 0; i < have * 2; ++i) mix[i] += from[i];
+    const float* __restrict from = fifo.data() + head;
+    if (first && have > 0) {
+      std::copy(from, from + have * 2, mix);
+      std::fill(mix + have * 2, mix + count * 2, 0.0f);
+    } else {
+      for (std::size_t i = 0; i < have * 2; ++i) mix[i] += from[i];
+    }
     head += have * 2;
     const std::size_t quiet = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, silence));
     silence -= quiet;
@@ -190,9 +196,9 @@ std::size_t AudioBus::pull_until(ns_t t, std::vector<std::int16_t>& out) {
   const std::size_t count = static_cast<std::size_t>(target - frames_);
   for (auto& ch : channels_)
     if (ch->source) ch->source->render_to(t);
-  mix_.assign(count * 2, 0.0f);
+  mix_.resize(count * 2);
   bool sound = false;
-  for (auto& ch : channels_) sound |= ch->take(mix_.data(), count);
+  for (auto& ch : channels_) sound |= ch->take(mix_.data(), count, !sound);
   const std::size_t base = out.size();
   out.resize(base + count * 2);  // zeros: all a silent mix needs
   if (sound) to_int16(mix_.data(), out.data() + base, count * 2);

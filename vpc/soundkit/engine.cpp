@@ -29,6 +29,7 @@ int Engine::load(const std::vector<std::uint8_t>& file) {
     mod->set_repeat_count(0);
     mod->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, kInterpolation);
     mod_ = std::move(mod);
+    fresh_ = true;
   } catch (const std::exception&) {
     return kSoundCorruptModule;
   }
@@ -37,6 +38,7 @@ int Engine::load(const std::vector<std::uint8_t>& file) {
 
 std::size_t Engine::render(int rate, float* out, std::size_t frames) {
   std::size_t done = 0;
+  fresh_ = false;
   if (mod_ && !ended_) {
     done = mod_->read_interleaved_stereo(rate, frames, out);
     if (done < frames) ended_ = true;
@@ -55,10 +57,10 @@ std::int64_t Engine::row_frames_at_least(int rate) const {
   const std::int64_t speed = mod_->get_current_speed();
   const std::int64_t tempo = mod_->get_current_tempo();
   if (speed <= 0 || tempo <= 0) return 0;
-  // A tick is rate * 2.5 / tempo frames, rounded by the engine; an eighth off leaves room for
-  // any rounding, and a pattern delay only makes the row longer.
-  const std::int64_t tick = static_cast<std::int64_t>(rate) * 5 / (2 * tempo);
-  return speed * tick * 7 / 8;
+  // A tick is rate * 2.5 / tempo frames, rounded by the engine: a frame less per tick leaves
+  // room for any rounding, and a pattern delay only makes the row longer.
+  const std::int64_t tick = static_cast<std::int64_t>(rate) * 5 / (2 * tempo) - 1;
+  return speed * tick;
 }
 
 }  // namespace vpc::soundkit

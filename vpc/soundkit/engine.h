@@ -33,6 +33,8 @@ class Engine {
   // silence. Returns the frames that came from the music.
   std::size_t render(int rate, float* out, std::size_t frames);
   bool ended() const { return ended_; }
+  // Loaded and not rendered from since: in the state a new load would give.
+  bool fresh() const { return mod_ && fresh_; }
   // The row being played (the engine has started it, at or before the end of what is rendered).
   Position position() const;
   // A lower bound on the frames at `rate` that a row lasts at the current speed and tempo (ticks
@@ -42,6 +44,7 @@ class Engine {
  private:
   std::unique_ptr<openmpt::module> mod_;
   bool ended_ = false;
+  bool fresh_ = false;
 };
 
 }  // namespace vpc::soundkit

@@ -164,7 +164,8 @@ int sound_play_module(SoundModule module, int) {
   soundkit::LoadedModule* mod = kit.module(module);
   if (!mod) sound_fatal_error(kSoundBadHandle);
   // Each play starts from a freshly loaded engine: order position 0, row 0, nothing sounding.
-  if (const int err = mod->engine.load(mod->image)) sound_fatal_error(err);
+  if (!mod->engine.fresh())
+    if (const int err = mod->engine.load(mod->image)) sound_fatal_error(err);
   kit.sync.start(&mod->layout);
   kit.output.play(&mod->engine, &kit.sync);
   kit.playing = module;
