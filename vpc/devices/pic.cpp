@@ -38,13 +38,13 @@ void Pic::lower(int irq) {
 }
 
 int Pic::pending_line(const Chip& c, std::uint8_t extra_request) {
-  const std::uint8_t req = static_cast<std::uint8_t>((c.irr | extra_request) & ~c.imr);
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1 << line);
-    if (c.isr & bit) return -1;  // a line of equal or higher priority is in service
-    if (req & bit) return line;
-  }
-  return -1;
+  // The highest-priority line (lowest number) that is either requested and open or in service:
+  // if it is in service, nothing of equal or lower priority may interrupt it.
+  const unsigned req = static_cast<std::uint8_t>((c.irr | extra_request) & ~c.imr);
+  const unsigned any = req | c.isr;
+  if (any == 0) return -1;
+  const int line = __builtin_ctz(any);
+  return (c.isr >> line & 1) ? -1 : line;
 }
 
 bool Pic::deliverable() const {
@@ -105,12 +105,8 @@ void Pic::write(std::uint16_t port, std::uint8_t v) {
     }
     if ((v & 0x18) == 0x00) {  // OCW2
       const int cmd = v >> 5;
-      if (cmd == 1) {  // non-specific EOI: clear the highest-priority in-service bit
-        for (int line = 0; line < 8; ++line)
-          if (c.isr & (1 << line)) {
-            c.isr &= static_cast<std::uint8_t>(~(1 << line));
-            break;
-          }
+      if (cmd == 1) {  // non-specific EOI: clear the highest-priority (lowest) in-service bit
+        c.isr &= static_cast<std::uint8_t>(c.isr - 1);
       } else if (cmd == 3) {  // specific EOI
         c.isr &= static_cast<std::uint8_t>(~(1 << (v & 7)));
       }
