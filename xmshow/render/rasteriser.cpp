@@ -1,5 +1,6 @@
 #include "xmshow/render/rasteriser.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -15,73 +16,81 @@ std::uint16_t texture_table_tex[kBlockSelectorCount];
 
 namespace {
 
-// y, u and v of an edge in 16.16; kept unsigned so that stepping wraps like the registers do.
-struct Edge {
-  std::uint32_t y, u, v;
-};
-
 inline std::uint32_t fixed(std::int16_t value) {
   return static_cast<std::uint32_t>(std::int32_t{value}) << 16;
-}
-
-// ((to - from) taken in 16 bits, as 16.16) / columns, truncated toward zero.
-inline std::uint32_t gradient(std::int16_t from, std::int16_t to, int columns) {
-  const auto diff = static_cast<std::int16_t>(to - from);
-  return static_cast<std::uint32_t>(truncated_quotient(std::int32_t{diff} * 65536, columns));
-}
-
-struct Gradient {
-  std::uint32_t dy = 0, du = 0, dv = 0;
-};
-
-inline Gradient edge_gradient(const tri_vertex& p, const tri_vertex& q) {
-  const int columns = q.x - p.x;
-  if (columns == 0) return {};
-  return {gradient(p.y, q.y, columns), gradient(p.u, q.u, columns), gradient(p.v, q.v, columns)};
-}
-
-inline void step(Edge& e, const Gradient& g) {
-  e.y += g.dy;
-  e.u += g.du;
-  e.v += g.dv;
 }
 
 inline std::int32_t whole(std::uint32_t fixed_value) {
   return static_cast<std::int32_t>(fixed_value) >> 16;
 }
 
-// One column: rows from the upper edge down to the row above the lower edge, the texture
-// coordinates stepped linearly from the upper edge's (whole texel) toward the lower edge's.
-// Returns the pixels written.
-inline std::uint32_t draw_column(std::uint8_t* column, int row_length, const std::uint8_t* texture,
-                                 const Edge& e1, const Edge& e2) {
-  const std::int32_t y1 = whole(e1.y), y2 = whole(e2.y);
-  if (y1 == y2) return 0;
-  const Edge& upper = y1 < y2 ? e1 : e2;
-  const Edge& lower = y1 < y2 ? e2 : e1;
-  const std::int32_t top = y1 < y2 ? y1 : y2;
-  std::int32_t length = (y1 < y2 ? y2 : y1) - top;
-  const auto pixels = static_cast<std::uint32_t>(length);
-  const auto span_step = [length](std::uint32_t from, std::uint32_t to) {
-    return static_cast<std::uint16_t>(
-        truncated_quotient(static_cast<std::int32_t>(to - from), length) >> 8);
+// A point of an edge, or the steps of an edge per column: row, u and v in 16.16, unsigned so
+// that stepping wraps like the registers do.
+struct Edge {
+  std::uint32_t y, u, v;
+};
+
+inline Edge edge_at(const tri_vertex& p) { return {fixed(p.y), fixed(p.u), fixed(p.v)}; }
+
+// The steps of the edge from p to q, q.x >= p.x: ((to - from) taken in 16 bits, as 16.16) /
+// columns, truncated toward zero. An edge with no columns is never stepped; its steps are
+// worked out over one column so that no test is needed.
+[[gnu::always_inline]] inline Edge edge_steps(const tri_vertex& p, const tri_vertex& q) {
+  const int columns = std::max(q.x - p.x, 1);
+  const auto steps = [columns](std::int16_t from, std::int16_t to) {
+    const auto diff = static_cast<std::int16_t>(to - from);
+    return static_cast<std::uint32_t>(truncated_quotient(std::int32_t{diff} * 65536, columns));
   };
-  const std::uint16_t du = span_step(upper.u, lower.u);
-  const std::uint16_t dv = span_step(upper.v, lower.v);
-  std::uint16_t u = static_cast<std::uint16_t>((upper.u >> 16 & 0xFF) << 8);
-  std::uint16_t v = static_cast<std::uint16_t>((upper.v >> 16 & 0xFF) << 8);
-  std::uint8_t* p = column + top * row_length;
-  for (; length > 0; --length) {
-    *p = texture[(v & 0xFF00u) | (u >> 8)];
-    p += row_length;
-    u = static_cast<std::uint16_t>(u + du);
-    v = static_cast<std::uint16_t>(v + dv);
-  }
-  return pixels;
+  return {steps(p.y, q.y), steps(p.u, q.u), steps(p.v, q.v)};
 }
 
+inline void step(Edge& e, const Edge& steps) {
+  e.y += steps.y;
+  e.u += steps.u;
+  e.v += steps.v;
+}
+
+// One column: rows from the upper edge down to the row above the lower edge, the texture
+// coordinates stepped in 8.8 from the upper edge's whole texel toward the lower edge's. Both
+// edges on one row paint nothing. The edges are chosen with selects rather than branches:
+// which edge is upper changes from triangle to triangle and would mispredict. Returns the
+// pixels written.
+[[gnu::always_inline]] inline std::uint32_t draw_column(std::uint8_t* column, int row_length,
+                                                        const std::uint8_t* texture, const Edge& e1,
+                                                        const Edge& e2) {
+  const std::int32_t y1 = whole(e1.y), y2 = whole(e2.y);
+  // All ones when the second edge is the upper one, else 0.
+  const std::int32_t rise = y2 - y1;
+  const auto second_upper = static_cast<std::uint32_t>(rise >> 31);
+  const std::int32_t top = y1 + (rise & static_cast<std::int32_t>(second_upper));
+  const std::int32_t length = (rise ^ static_cast<std::int32_t>(second_upper)) - static_cast<std::int32_t>(second_upper);
+  const std::uint32_t swap_u = (e1.u ^ e2.u) & second_upper, swap_v = (e1.v ^ e2.v) & second_upper;
+  const std::uint32_t upper_u = e1.u ^ swap_u, lower_u = e2.u ^ swap_u;
+  const std::uint32_t upper_v = e1.v ^ swap_v, lower_v = e2.v ^ swap_v;
+  // Steps in 8.8, kept in 32 bits: only bits 8-15 are ever read, so wrapping at 16 bits
+  // does not show.
+  const std::int32_t divisor = std::max(length, 1);
+  const auto span_step = [divisor](std::uint32_t from, std::uint32_t to) {
+    return static_cast<std::uint32_t>(truncated_quotient(static_cast<std::int32_t>(to - from), divisor) >> 8);
+  };
+  const std::uint32_t du = span_step(upper_u, lower_u);
+  const std::uint32_t dv = span_step(upper_v, lower_v);
+  std::uint32_t u = upper_u >> 8 & 0xFF00u;
+  std::uint32_t v = upper_v >> 8 & 0xFF00u;
+  std::uint8_t* p = column + top * row_length;
+  for (std::int32_t n = length; n > 0; --n) {
+    *p = texture[(v & 0xFF00u) | (u >> 8 & 0xFFu)];
+    p += row_length;
+    u += du;
+    v += dv;
+  }
+  return static_cast<std::uint32_t>(length);
+}
+
+// Negative coordinates turn into large unsigned ones, so one compare per coordinate suffices.
 inline bool inside(const raster_target& t, const tri_vertex& p) {
-  return p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height;
+  return (static_cast<unsigned>(p.x) < static_cast<unsigned>(t.width)) &
+         (static_cast<unsigned>(p.y) < static_cast<unsigned>(t.height));
 }
 
 struct DrawTarget {
@@ -126,32 +135,30 @@ raster_target block_target(std::uint16_t selector, int row_length, int rows) {
 
 raster_work draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
                           tri_vertex b, tri_vertex c) {
-  if (!inside(t, a) || !inside(t, b) || !inside(t, c)) return {};
+  if (!(inside(t, a) & inside(t, b) & inside(t, c))) return {};
   // Order by column: each pair is exchanged unless the first lies strictly left.
   if (a.x >= c.x) std::swap(a, c);
   if (b.x >= c.x) std::swap(b, c);
   if (a.x >= b.x) std::swap(a, b);
 
-  const Gradient ab = edge_gradient(a, b);
-  const Gradient bc = edge_gradient(b, c);
-  const Gradient ac = edge_gradient(a, c);
-  Edge e1{fixed(a.y), fixed(a.u), fixed(a.v)};
+  // e1 runs along a-b and then b-c, e2 along a-c; each column lies between them.
+  const Edge ab = edge_steps(a, b), bc = edge_steps(b, c), ac = edge_steps(a, c);
+  Edge e1 = edge_at(a);
   Edge e2 = e1;
-  std::uint8_t* base = t.pixels;
-  raster_work w;
-  for (int x = a.x; x < b.x; ++x) {
-    w.pixels += draw_column(base + x, t.row_length, texture, e1, e2);
+  std::uint8_t* column = t.pixels + a.x;
+  std::uint32_t pixels = 0;
+  for (int n = b.x - a.x; n > 0; --n) {
+    pixels += draw_column(column++, t.row_length, texture, e1, e2);
     step(e1, ab);
     step(e2, ac);
   }
-  e1 = Edge{fixed(b.y), fixed(b.u), fixed(b.v)};
-  for (int x = b.x; x < c.x; ++x) {
-    w.pixels += draw_column(base + x, t.row_length, texture, e1, e2);
+  e1 = edge_at(b);
+  for (int n = c.x - b.x; n > 0; --n) {
+    pixels += draw_column(column++, t.row_length, texture, e1, e2);
     step(e1, bc);
     step(e2, ac);
   }
-  w.spans = static_cast<std::uint64_t>(c.x - a.x);
-  return w;
+  return {pixels, static_cast<std::uint64_t>(c.x - a.x)};
 }
 
 void set_texture_table() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/xmshow/render/test_mesh.h"
@@ -109,6 +111,88 @@ TEST(Triangle, DegenerateOrOutsideTrianglesPaintNothing) {
   draw_triangle(c.target(), tex.data(), at(2, 2), at(20, 4), at(5, 10));    // past the right
   draw_triangle(c.target(), tex.data(), at(2, -1), at(10, 4), at(5, 10));   // above the top
   EXPECT_EQ(c.painted(), 0);
+}
+
+// The filler written the plain way, one division per step and every case branched, to hold
+// the kernel to: same pixels, same texels, same work counted.
+raster_work reference_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
+                               tri_vertex b, tri_vertex c) {
+  const auto in = [&t](const tri_vertex& p) {
+    return p.x >= 0 && p.x < t.width && p.y >= 0 && p.y < t.height;
+  };
+  if (!in(a) || !in(b) || !in(c)) return {};
+  if (a.x >= c.x) std::swap(a, c);
+  if (b.x >= c.x) std::swap(b, c);
+  if (a.x >= b.x) std::swap(a, b);
+  struct Edge {
+    std::uint32_t y, u, v;
+  };
+  const auto fixed = [](std::int16_t value) { return static_cast<std::uint32_t>(value * 65536); };
+  const auto slope = [](std::int16_t from, std::int16_t to, int columns) {
+    if (columns == 0) return 0u;
+    const std::int64_t diff = static_cast<std::int16_t>(to - from);
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(diff * 65536 / columns));
+  };
+  const auto steps = [&](const tri_vertex& p, const tri_vertex& q) {
+    return Edge{slope(p.y, q.y, q.x - p.x), slope(p.u, q.u, q.x - p.x), slope(p.v, q.v, q.x - p.x)};
+  };
+  raster_work w;
+  const auto column = [&](int x, const Edge& e1, const Edge& e2) {
+    const int y1 = static_cast<std::int32_t>(e1.y) >> 16, y2 = static_cast<std::int32_t>(e2.y) >> 16;
+    if (y1 == y2) return;
+    const Edge& up = y1 < y2 ? e1 : e2;
+    const Edge& down = y1 < y2 ? e2 : e1;
+    const int length = std::abs(y1 - y2);
+    const auto du = static_cast<std::uint16_t>(static_cast<std::int32_t>(down.u - up.u) / length >> 8);
+    const auto dv = static_cast<std::uint16_t>(static_cast<std::int32_t>(down.v - up.v) / length >> 8);
+    auto u = static_cast<std::uint16_t>((up.u >> 16 & 0xFF) << 8);
+    auto v = static_cast<std::uint16_t>((up.v >> 16 & 0xFF) << 8);
+    for (int y = std::min(y1, y2); y < std::max(y1, y2); ++y) {
+      t.pixels[y * t.row_length + x] = texture[(v & 0xFF00) | (u >> 8)];
+      u = static_cast<std::uint16_t>(u + du);
+      v = static_cast<std::uint16_t>(v + dv);
+      ++w.pixels;
+    }
+  };
+  const auto advance = [](Edge& e, const Edge& s) { e = {e.y + s.y, e.u + s.u, e.v + s.v}; };
+  const Edge ab = steps(a, b), bc = steps(b, c), ac = steps(a, c);
+  Edge e1{fixed(a.y), fixed(a.u), fixed(a.v)}, e2 = e1;
+  for (int x = a.x; x < b.x; ++x, advance(e1, ab), advance(e2, ac)) column(x, e1, e2);
+  e1 = {fixed(b.y), fixed(b.u), fixed(b.v)};
+  for (int x = b.x; x < c.x; ++x, advance(e1, bc), advance(e2, ac)) column(x, e1, e2);
+  w.spans = static_cast<std::uint64_t>(c.x - a.x);
+  return w;
+}
+
+TEST(Triangle, MatchesThePlainFillerOnRandomTriangles) {
+  // Small, large, thin and shared-column triangles, a few reaching past the canvas, with
+  // texture coordinates near each other or across the whole 16-bit range (which wraps).
+  std::vector<std::uint8_t> tex(kTextureBytes);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (auto& texel : tex) texel = static_cast<std::uint8_t>(next(256));
+  Canvas fast(200, 150), plain(200, 150);
+  raster_target plain_target = plain.target();
+  for (int n = 0; n < 4000; ++n) {
+    const int size = std::array{4, 12, 60, 210}[n % 4];
+    const int uv_range = n % 3 == 0 ? 65536 : 300;
+    const int x0 = next(200), y0 = next(150), u0 = next(65536), v0 = next(65536);
+    const auto vertex = [&] {
+      return at(x0 + next(size) - size / 2, y0 + next(size) - size / 2,
+                u0 + next(uv_range), v0 + next(uv_range));
+    };
+    tri_vertex a = vertex(), b = vertex(), c = vertex();
+    if (n % 7 == 0) b.x = a.x;  // two vertices on one column
+    const raster_work got = draw_triangle(fast.target(), tex.data(), a, b, c);
+    const raster_work want = reference_triangle(plain_target, tex.data(), a, b, c);
+    ASSERT_EQ(got.pixels, want.pixels) << n;
+    ASSERT_EQ(got.spans, want.spans) << n;
+    ASSERT_EQ(fast.pixels, plain.pixels) << n;
+  }
+  EXPECT_GT(fast.painted(), 20000);
 }
 
 // The machine side: DOS blocks behind selectors, the texture tables and the three targets.
