@@ -1,7 +1,15 @@
 #include "xmshow/render/face_list.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vpc/pc.h"
 
@@ -44,6 +52,111 @@ Family texture_family() {
           work_z_tex, clip_flags_tex, kMaxTexVertices, 256, 256};
 }
 
+// Where a partition's scans can stop: the positions, ascending, of the keys at or below the
+// pivot (the upward scan's stops) and of those at or above it (the downward scan's). A group
+// of four positions is written at once, hence the room past the end.
+struct Stops {
+  std::uint16_t left[kMaxFaces + 4];
+  std::uint16_t right[kMaxFaces + 4];
+  int left_count;
+  int right_count;
+};
+Stops stops;
+
+// Partitions of fewer entries are scanned one entry at a time; larger ones from their stops.
+constexpr int kListedPartition = 8;
+
+// For each 4-bit lane mask: the lanes (0-3) that are set, packed 16 bits each from the lowest,
+// and how many there are.
+struct LaneList {
+  std::uint64_t lanes;
+  int count;
+};
+constexpr std::array<LaneList, 16> kLaneLists = [] {
+  std::array<LaneList, 16> t{};
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      if ((mask >> lane & 1u) != 0) t[mask].lanes |= std::uint64_t{lane} << (16 * t[mask].count++);
+    }
+  }
+  return t;
+}();
+
+// Appends position base + lane for each set lane of mask, without a branch per lane.
+inline void append_lanes(std::uint16_t* list, int& count, unsigned mask, int base) {
+  const LaneList& l = kLaneLists[mask];
+  const std::uint64_t positions = l.lanes + static_cast<std::uint64_t>(base) * 0x0001000100010001u;
+  std::memcpy(list + count, &positions, sizeof positions);
+  count += l.count;
+}
+
+#if defined(__SSE2__)
+static_assert(std::endian::native == std::endian::little && offsetof(visible_face, key) == 2);
+#endif
+
+// Lists the stops of v[0..n-1], n <= kMaxFaces.
+void find_stops(const visible_face* v, int n, std::int16_t pivot, Stops& s) {
+  int left = 0, right = 0;
+  int p = 0;
+#if defined(__SSE2__)
+  // An entry read as a 32-bit little-endian word is key x 65536 + face: key > pivot exactly
+  // when the word is above pivot x 65536 + 65535, key < pivot when it is below pivot x 65536.
+  const __m128i above = _mm_set1_epi32(std::int32_t{pivot} * 65536 + 65535);
+  const __m128i below = _mm_set1_epi32(std::int32_t{pivot} * 65536);
+  const auto lanes = [](__m128i mask) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(mask)));
+  };
+  for (; p + 4 <= n; p += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p));
+    append_lanes(s.left, left, ~lanes(_mm_cmpgt_epi32(w, above)) & 0xFu, p);
+    append_lanes(s.right, right, ~lanes(_mm_cmpgt_epi32(below, w)) & 0xFu, p);
+  }
+#endif
+  for (; p < n; ++p) {
+    s.left[left] = static_cast<std::uint16_t>(p);
+    left += v[p].key <= pivot;
+    s.right[right] = static_cast<std::uint16_t>(p);
+    right += v[p].key >= pivot;
+  }
+  s.left_count = left;
+  s.right_count = right;
+}
+
+// The Hoare partition of v[0..n-1] worked out from where its scans stop rather than by
+// scanning. Between its exchanges the scans only pass entries nothing has moved yet, so the
+// k-th exchange pairs the k-th left stop from the start (L_k) with the k-th right stop from
+// the end (R_k), as long as L_k <= R_k; the pivot itself is both, so there is at least one
+// exchange. After the last one, at L and R, one more pass runs if entries lie between them:
+// each scan stops at its next stop inside them, or else at the entry the other scan's last
+// exchange left (a stop for it). Scanning from L_(k-1) + 1 to L_k compares L_k - L_(k-1)
+// keys, so the comparisons add up to the distance each scan went. Leaves i and j where the
+// scans end and returns the comparisons.
+std::uint64_t listed_partition(visible_face* v, int n, std::int16_t pivot, int& i, int& j) {
+  Stops& s = stops;
+  find_stops(v, n, pivot, s);
+  const int pairs = std::min(s.left_count, s.right_count);
+  const std::uint16_t* right_from_end = s.right + s.right_count - 1;  // R_k is right_from_end[1 - k]
+  int k = 0;
+  while (k < pairs && s.left[k] <= right_from_end[-k]) {
+    std::swap(v[s.left[k]], v[right_from_end[-k]]);
+    ++k;
+  }
+  int l = s.left[k - 1], r = right_from_end[1 - k];
+  i = l + 1;
+  j = r - 1;
+  if (i <= j) {
+    // The last pass, which exchanges nothing: its stops are where the scans end.
+    const int next_l = k < s.left_count ? s.left[k] : n;
+    const int next_r = k < s.right_count ? right_from_end[-k] : -1;
+    i = next_l <= r - 1 ? next_l : r;
+    j = next_r >= l + 1 ? next_r : l;
+    l = i;
+    r = j;
+  }
+  // Each scan went from -1 (or n) to the last place it stopped.
+  return static_cast<std::uint64_t>(l + 1 + n - r);
+}
+
 // Hoare quicksort of entries lo..hi by key, larger keys first. Returns the key comparisons it
 // made, the work a sort is charged for.
 std::uint64_t quicksort(visible_face* v, int lo, int hi) {
@@ -51,15 +164,21 @@ std::uint64_t quicksort(visible_face* v, int lo, int hi) {
   const std::int16_t pivot = v[(lo + hi) / 2].key;
   int i = lo;
   int j = hi;
-  do {
-    while (++compares, v[i].key > pivot) ++i;
-    while (++compares, pivot > v[j].key) --j;
-    if (i <= j) {
-      std::swap(v[i], v[j]);
-      ++i;
-      --j;
-    }
-  } while (i <= j);
+  if (hi - lo + 1 >= kListedPartition && hi - lo + 1 <= kMaxFaces) {
+    compares = listed_partition(v + lo, hi - lo + 1, pivot, i, j);
+    i += lo;
+    j += lo;
+  } else {
+    do {
+      while (++compares, v[i].key > pivot) ++i;
+      while (++compares, pivot > v[j].key) --j;
+      if (i <= j) {
+        std::swap(v[i], v[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+  }
   if (lo < j) compares += quicksort(v, lo, j);
   if (i < hi) compares += quicksort(v, i, hi);
   return compares;

@@ -67,6 +67,55 @@ TEST_F(Charges, DepthSortChargesEachKeyComparison) {
   }
 }
 
+// The procedure written the plain way, one key at a time; returns its comparisons.
+std::uint64_t plain_quicksort(std::vector<visible_face>& v, int lo, int hi) {
+  std::uint64_t compares = 0;
+  const std::int16_t pivot = v[static_cast<std::size_t>((lo + hi) / 2)].key;
+  int i = lo, j = hi;
+  do {
+    while (++compares, v[static_cast<std::size_t>(i)].key > pivot) ++i;
+    while (++compares, pivot > v[static_cast<std::size_t>(j)].key) --j;
+    if (i <= j) std::swap(v[static_cast<std::size_t>(i++)], v[static_cast<std::size_t>(j--)]);
+  } while (i <= j);
+  if (lo < j) compares += plain_quicksort(v, lo, j);
+  if (i < hi) compares += plain_quicksort(v, i, hi);
+  return compares;
+}
+
+// Lists of every length up to a few thousand, with keys drawn from few or many values, or in
+// runs, ascending or descending (where the scans run long), or all one: the sort leaves the
+// same order (equal keys included) and charges the same comparisons as the plain procedure.
+TEST_F(Charges, DepthSortMatchesThePlainProcedure) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int n = 1; n < 6000; n += 1 + n / 4) {
+    for (int shape = 0; shape < 6; ++shape) {
+      std::vector<visible_face> v;
+      for (int k = 0; k < n; ++k) {
+        const int key = shape == 0   ? next(65536) - 32768  // all 16-bit keys, ends included
+                        : shape == 1 ? next(7)              // few values
+                        : shape == 2 ? next(n) / 4          // a few of each, as on a mesh
+                        : shape == 3 ? k / 3 + next(3)      // rising, a little disordered
+                        : shape == 4 ? 9000 - k             // falling
+                                     : -4;                  // all one
+        v.push_back({static_cast<std::uint16_t>(k), static_cast<std::int16_t>(key)});
+      }
+      if (shape == 0 && n > 2) v[1].key = -32768, v[2].key = 32767;
+      std::vector<visible_face> plain = v;
+      const std::uint64_t compares = plain_quicksort(plain, 0, n - 1);
+      const ns_t t = timed([&] { sort_faces_by_depth(v.data(), 0, n - 1); });
+      ASSERT_EQ(t, cost(Work::sort_compare, compares)) << n << " keys, shape " << shape;
+      for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(v[static_cast<std::size_t>(k)].face, plain[static_cast<std::size_t>(k)].face)
+            << n << " keys, shape " << shape << ", entry " << k;
+      }
+    }
+  }
+}
+
 // One frame of a small textured scene, stage by stage, against work counted from the results:
 // every vertex rotated and projected, every face tested, the listed faces' pixels as they show
 // on a blank canvas, a span for every column a triangle spans, the copies' bytes.
