@@ -79,10 +79,12 @@ constexpr int kLogoColumn = 260;
 
 // Writes colour where the mark is set into a picture row_length bytes wide.
 void stamp(std::span<std::uint8_t> picture, int row_length, std::uint8_t colour) {
+  // Every byte of the mark's rows is written back, as it was or as the colour: a row blends
+  // without a branch, in vector code.
   for (int r = 0; r < kLogoHeight; ++r) {
-    for (int c = 0; c < kLogoWidth; ++c) {
-      if (kLogo[r * kLogoWidth + c] != 0) picture[r * row_length + c] = colour;
-    }
+    std::uint8_t* row = picture.data() + r * row_length;
+    const std::uint8_t* mask = kLogo.data() + r * kLogoWidth;
+    for (int c = 0; c < kLogoWidth; ++c) row[c] = mask[c] != 0 ? colour : row[c];
   }
   vpc::work(vpc::Work::effect_pixel, kLogoWidth * kLogoHeight);
 }

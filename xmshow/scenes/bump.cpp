@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "assets/bump_art.h"
 #include "vpc/pc.h"
@@ -22,7 +23,8 @@ inline std::int16_t light_value(std::int16_t g, std::int16_t d_x, std::int16_t h
   const auto t = static_cast<std::int16_t>(g - d_x), u = static_cast<std::int16_t>(h - d_y);
   const auto a = static_cast<std::int16_t>(std::max<std::int16_t>(static_cast<std::int16_t>(128 - std::max<std::int16_t>(t, static_cast<std::int16_t>(-t))), 0));
   const auto b = static_cast<std::int16_t>(std::max<std::int16_t>(static_cast<std::int16_t>(128 - std::max<std::int16_t>(u, static_cast<std::int16_t>(-u))), 0));
-  return static_cast<std::int16_t>((a * b) >> 6);
+  // The product is at most 128 x 128: taken as 16 bits before the shift, it stays one lane.
+  return static_cast<std::int16_t>(static_cast<std::int16_t>(a * b) >> 6);
 }
 
 template <std::size_t N>
@@ -88,8 +90,16 @@ void light_bump_frame() {
           light_value(gx, static_cast<std::int16_t>(dx - l2x), gy, d2y));
     }
     std::uint8_t* out = bump_frame_buffer.data() + (y - 1) * kWidth;
-    for (int x = kFirst; x <= kLast; ++x)
-      out[x - 1] = colours[static_cast<std::size_t>(sums[static_cast<std::size_t>(x - 1)])];
+    // Four colours a store: 316 pixels are 79 groups of four.
+    static_assert((kLast - kFirst + 1) % 4 == 0);
+    for (int x = kFirst; x <= kLast; x += 4) {
+      const auto* s = &sums[static_cast<std::size_t>(x - 1)];
+      const std::uint32_t four = std::uint32_t{colours[static_cast<std::size_t>(s[0])]} |
+                                 std::uint32_t{colours[static_cast<std::size_t>(s[1])]} << 8 |
+                                 std::uint32_t{colours[static_cast<std::size_t>(s[2])]} << 16 |
+                                 std::uint32_t{colours[static_cast<std::size_t>(s[3])]} << 24;
+      std::memcpy(out + x - 1, &four, 4);
+    }
   }
   std::fill(bump_frame_buffer.begin() + 198 * kWidth, bump_frame_buffer.end(), 0);
   vpc::work(vpc::Work::effect_pixel, 198 * (kLast - kFirst + 1));

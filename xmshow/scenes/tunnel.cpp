@@ -1,6 +1,7 @@
 #include "xmshow/scenes/tunnel.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "vpc/pc.h"
@@ -80,8 +81,13 @@ void tunnel_step(std::int32_t du, std::int32_t dv) {
       ur[i] = static_cast<std::uint8_t>(ur[i] + su);
       vr[i] = static_cast<std::uint8_t>(vr[i] + sv);
     }
+    // Four texels a store.
     std::uint8_t* const out = frame + row;
-    for (int i = 0; i < kWidth; ++i) out[i] = texture[texels[i]];
+    for (int i = 0; i < kWidth; i += 4) {
+      const std::uint32_t four = std::uint32_t{texture[texels[i]]} | std::uint32_t{texture[texels[i + 1]]} << 8 |
+                                 std::uint32_t{texture[texels[i + 2]]} << 16 | std::uint32_t{texture[texels[i + 3]]} << 24;
+      std::memcpy(out + i, &four, 4);
+    }
   }
   vpc::work(vpc::Work::effect_pixel, kPictureBytes);
 }
