@@ -112,18 +112,20 @@ void map_effect(const distortion_map& map, brightness b, channel_order order, in
   const std::uint16_t* e = map.data();
   for (int j = 0; j < kMapHeight; ++j, e += kMapWidth) {
     // A row's texel offsets first, in a loop the compiler turns into vector code; then the
-    // lookups, each pixel pair stored as one 16-bit word.
+    // lookups.
     for (int i = 0; i < kMapWidth; ++i)
       texels[i] = static_cast<std::uint16_t>(((e[i] + du) & 0x00FF) | ((e[i] + dv) & 0xFF00));
     const int row = kRgbWidth * (kPictureTop + j);
     std::uint8_t *r = red + row, *g = green + row, *bl = blue + row;
-    for (int i = 0; i < kMapWidth; ++i) {
-      const std::uint64_t pair = pairs[effect_texture[texels[i]]];
-      const auto pr = static_cast<std::uint16_t>(pair), pg = static_cast<std::uint16_t>(pair >> 16),
-                 pb = static_cast<std::uint16_t>(pair >> 32);
-      std::memcpy(r + 2 * i, &pr, 2);
-      std::memcpy(g + 2 * i, &pg, 2);
-      std::memcpy(bl + 2 * i, &pb, 2);
+    for (int i = 0; i < kMapWidth; i += 2) {
+      // Two entries, four pixels, a store per plane.
+      const std::uint64_t first = pairs[effect_texture[texels[i]]], second = pairs[effect_texture[texels[i + 1]]];
+      const auto pr = static_cast<std::uint32_t>((first & 0xFFFF) | (second & 0xFFFF) << 16);
+      const auto pg = static_cast<std::uint32_t>((first >> 16 & 0xFFFF) | (second >> 16 & 0xFFFF) << 16);
+      const auto pb = static_cast<std::uint32_t>((first >> 32 & 0xFFFF) | (second >> 32 & 0xFFFF) << 16);
+      std::memcpy(r + 2 * i, &pr, 4);
+      std::memcpy(g + 2 * i, &pg, 4);
+      std::memcpy(bl + 2 * i, &pb, 4);
     }
   }
   scroll_du = static_cast<std::uint8_t>(scroll_du + su);

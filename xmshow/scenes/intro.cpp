@@ -91,8 +91,11 @@ void dissolve_step() {
   const std::uint8_t* picture = slot_images[3];
   std::uint8_t* frame = vpc::mem(block_selectors[0], 0, kPictureBytes).data();
   const std::uint8_t threshold = intro_state.dissolve_threshold;
-  for (std::uint32_t i = 0; i < kPictureBytes; ++i)
-    if (map[i] >= threshold) frame[i] = picture[i];
+  // Every byte written back, as it was below the threshold: a select in vector code, no branch.
+  for (std::uint32_t i = 0; i < kPictureBytes; ++i) {
+    const std::uint8_t shown = picture[i], kept = frame[i];
+    frame[i] = map[i] >= threshold ? shown : kept;
+  }
   vpc::work(vpc::Work::memory_byte, kPictureBytes);
   show_block(block_selectors[0]);
   --intro_state.dissolve_threshold;

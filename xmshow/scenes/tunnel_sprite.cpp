@@ -97,14 +97,14 @@ void reset_tunnel_sprite() { tunnel_sprite = {}; }
 void draw_sprite_frame(std::uint32_t k) {
   const std::uint8_t* src = sprite_record(static_cast<int>(k)).data() + kFirstSpriteRow * 128;
   std::uint8_t* texture = vpc::mem(block_selectors[4], 0, kBlockBytes).data();
+  // Each source row doubled across first, then blended into the two texture rows: every byte
+  // is written back, as it was where the sprite is transparent, so the loops have no branch.
+  std::uint8_t doubled[256];
   for (std::uint32_t row = 0; row < kSpriteRowsDrawn; ++row, src += 128) {
+    for (int c = 0; c < 128; ++c) doubled[2 * c] = doubled[2 * c + 1] = src[c];
     std::uint8_t* top = texture + (kFirstTextureRow + 2 * row) * 256;
-    std::uint8_t* below = top + 256;
-    for (int c = 0; c < 128; ++c) {
-      const std::uint8_t p = src[c];
-      if (p == kTransparent) continue;
-      top[2 * c] = top[2 * c + 1] = below[2 * c] = below[2 * c + 1] = p;
-    }
+    for (std::uint8_t* line : {top, top + 256})
+      for (int d = 0; d < 256; ++d) line[d] = doubled[d] == kTransparent ? line[d] : doubled[d];
   }
   vpc::work(vpc::Work::memory_byte, kSpriteRowsDrawn * 128 * 4);
 }
