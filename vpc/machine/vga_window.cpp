@@ -8,40 +8,45 @@ namespace vpc {
 
 namespace {
 
+[[noreturn, gnu::cold, gnu::noinline]] void outside_window(std::uint32_t off, std::uint32_t n) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "VGA window access of %u bytes at A0000h+%Xh leaves A0000h-BFFFFh", n, off);
+  fault(buf);
+}
+
 // The machine, after checking that [off, off + n) lies inside the window.
 Machine& checked(std::uint32_t off, std::uint32_t n) {
   Machine& m = Machine::current();
-  if (off >= Vga::kWindowBytes || n > Vga::kWindowBytes - off) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "VGA window access of %u bytes at A0000h+%Xh leaves A0000h-BFFFFh",
-                  n, off);
-    fault(buf);
-  }
+  if (off >= Vga::kWindowBytes || n > Vga::kWindowBytes - off) [[unlikely]]
+    outside_window(off, n);
   return m;
 }
 
-std::uint32_t read_n(std::uint32_t off, int n) {
-  Machine& m = checked(off, static_cast<std::uint32_t>(n));
+// A byte, word or double word: the count is fixed, so each size gets its own straight code.
+template <int N>
+std::uint32_t read_n(std::uint32_t off) {
+  Machine& m = checked(off, N);
   std::uint32_t v = 0;
-  for (int i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(m.vga.read(off + i)) << (8 * i);
-  m.spend(n * m.costs.vga_byte);
+  for (int i = 0; i < N; ++i) v |= static_cast<std::uint32_t>(m.vga.read(off + i)) << (8 * i);
+  m.spend(N * m.costs.vga_byte);
   return v;
 }
 
-void write_n(std::uint32_t off, std::uint32_t v, int n) {
-  Machine& m = checked(off, static_cast<std::uint32_t>(n));
-  for (int i = 0; i < n; ++i) m.vga.write(off + i, static_cast<std::uint8_t>(v >> (8 * i)));
-  m.spend(n * m.costs.vga_byte);
+template <int N>
+void write_n(std::uint32_t off, std::uint32_t v) {
+  Machine& m = checked(off, N);
+  for (int i = 0; i < N; ++i) m.vga.write(off + i, static_cast<std::uint8_t>(v >> (8 * i)));
+  m.spend(N * m.costs.vga_byte);
 }
 
 }  // namespace
 
-std::uint8_t vga_read8(std::uint32_t off) { return static_cast<std::uint8_t>(read_n(off, 1)); }
-std::uint16_t vga_read16(std::uint32_t off) { return static_cast<std::uint16_t>(read_n(off, 2)); }
-std::uint32_t vga_read32(std::uint32_t off) { return read_n(off, 4); }
-void vga_write8(std::uint32_t off, std::uint8_t v) { write_n(off, v, 1); }
-void vga_write16(std::uint32_t off, std::uint16_t v) { write_n(off, v, 2); }
-void vga_write32(std::uint32_t off, std::uint32_t v) { write_n(off, v, 4); }
+std::uint8_t vga_read8(std::uint32_t off) { return static_cast<std::uint8_t>(read_n<1>(off)); }
+std::uint16_t vga_read16(std::uint32_t off) { return static_cast<std::uint16_t>(read_n<2>(off)); }
+std::uint32_t vga_read32(std::uint32_t off) { return read_n<4>(off); }
+void vga_write8(std::uint32_t off, std::uint8_t v) { write_n<1>(off, v); }
+void vga_write16(std::uint32_t off, std::uint16_t v) { write_n<2>(off, v); }
+void vga_write32(std::uint32_t off, std::uint32_t v) { write_n<4>(off, v); }
 
 void vga_write_block(std::uint32_t off, const void* src, std::uint32_t n) {
   Machine& m = checked(off, n);

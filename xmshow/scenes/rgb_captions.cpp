@@ -107,14 +107,26 @@ std::span<const std::uint8_t> caption_bitmap(int n) { return kCaptions[static_ca
 
 void draw_logo_overlay() {
   constexpr int kLogoX = 260;
+  struct mark_pixel {
+    std::uint8_t r, x;
+  };
+  // The mark's set pixels of each video plane, row by row, found once: the drawing loop then
+  // writes the same bytes in the same order without a branch on the mask per pixel.
+  static const std::array<std::vector<mark_pixel>, 4> set_pixels = [] {
+    std::array<std::vector<mark_pixel>, 4> planes;
+    for (int p = 0; p < 4; ++p)
+      for (int r = 0; r < kLogoHeight; ++r)
+        for (int x = p; x < kLogoWidth; x += 4)
+          if (logo_mask[static_cast<std::size_t>(r * kLogoWidth + x)] != 0)
+            planes[static_cast<std::size_t>(p)].push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(x)});
+    return planes;
+  }();
   for (int p = 0; p < 4; ++p) {
     set_map_mask(p);
-    for (int r = 0; r < kLogoHeight; ++r)
-      for (int x = p; x < kLogoWidth; x += 4) {
-        if (logo_mask[static_cast<std::size_t>(r * kLogoWidth + x)] == 0) continue;
-        put(2 * r + 1, kLogoX + x, kOverlayRed);
-        put(2 * r + 2, kLogoX + x, kOverlayRed);
-      }
+    for (const mark_pixel& m : set_pixels[static_cast<std::size_t>(p)]) {
+      put(2 * m.r + 1, kLogoX + m.x, kOverlayRed);
+      put(2 * m.r + 2, kLogoX + m.x, kOverlayRed);
+    }
   }
   vpc::work(vpc::Work::memory_byte, kLogoWidth * kLogoHeight);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "tests/vpc/devices/vga/vga_fixture.h"
 
@@ -183,6 +185,46 @@ TEST_F(VgaMemory, WriteModesSetResetLogicalFunctionAndReadModes) {
   outpw(0x3CE, 0x0005);
   outpw(0x3CE, 0x0104);
   EXPECT_EQ(vga_read8(0), 0xF0);
+}
+
+// Sized accesses at the end of the window: one that fits costs a byte's time per byte, one that
+// reaches past BFFFFh is a fault that names its size and offset, and charges nothing.
+TEST_F(VgaMemory, SizedAccessesAtTheWindowsEndFitOrFault) {
+  set_mode(0x13);
+  struct Case {
+    const char* name;
+    std::function<void()> access;
+    std::uint32_t bytes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"write8 at 1FFFFh", [] { vga_write8(0x1FFFF, 1); }, 1, true},
+      {"write16 at 1FFFEh", [] { vga_write16(0x1FFFE, 1); }, 2, true},
+      {"write16 at 1FFFFh", [] { vga_write16(0x1FFFF, 1); }, 2, false},
+      {"write32 at 1FFFCh", [] { vga_write32(0x1FFFC, 1); }, 4, true},
+      {"write32 at 1FFFDh", [] { vga_write32(0x1FFFD, 1); }, 4, false},
+      {"read16 at 1FFFFh", [] { vga_read16(0x1FFFF); }, 2, false},
+      {"read32 at 1FFFCh", [] { vga_read32(0x1FFFC); }, 4, true},
+      {"read32 at 1FFFEh", [] { vga_read32(0x1FFFE); }, 4, false},
+      {"write8 at 20000h", [] { vga_write8(0x20000, 1); }, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ns_t t0 = now();
+    if (c.fits) {
+      c.access();
+      EXPECT_EQ(now() - t0, c.bytes * m.costs.vga_byte);
+      continue;
+    }
+    try {
+      c.access();
+      ADD_FAILURE() << "no fault";
+    } catch (const Fault& f) {
+      EXPECT_NE(f.message.find("access of " + std::to_string(c.bytes) + " bytes"), std::string::npos) << f.message;
+      EXPECT_NE(f.message.find("leaves A0000h-BFFFFh"), std::string::npos) << f.message;
+    }
+    EXPECT_EQ(now(), t0);
+  }
 }
 
 TEST_F(VgaMemory, TextModeOddEvenAtB8000) {
