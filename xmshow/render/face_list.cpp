@@ -157,9 +157,107 @@ std::uint64_t listed_partition(visible_face* v, int n, std::int16_t pivot, int& 
   return static_cast<std::uint64_t>(l + 1 + n - r);
 }
 
+// The procedure on a few keys, one at a time: what the small lists below are worked out from.
+// Sorts keys[lo..hi] along with their places and returns the comparisons.
+template <int N>
+constexpr int plain_quicksort(std::array<int, N>& keys, std::array<int, N>& places, int lo, int hi) {
+  int compares = 0;
+  const int pivot = keys[(lo + hi) / 2];
+  int i = lo;
+  int j = hi;
+  do {
+    while (++compares, keys[i] > pivot) ++i;
+    while (++compares, pivot > keys[j]) --j;
+    if (i <= j) {
+      std::swap(keys[i], keys[j]);
+      std::swap(places[i], places[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) compares += plain_quicksort<N>(keys, places, lo, j);
+  if (i < hi) compares += plain_quicksort<N>(keys, places, i, hi);
+  return compares;
+}
+
+// How the procedure leaves N entries depends only on how their keys compare: each pair
+// (p, q), p < q, is below (0), equal (1) or above (2), a digit of a base-3 pattern.
+template <int N>
+inline constexpr int kPairs = N * (N - 1) / 2;
+
+template <int N>
+constexpr int power_of_3() {
+  int r = 1;
+  for (int k = 0; k < kPairs<N>; ++k) r *= 3;
+  return r;
+}
+
+template <int N>
+struct SmallSort {
+  std::uint8_t from[N];  // entry t comes from place from[t]
+  std::uint8_t compares;
+};
+
+template <int N, class Key>
+constexpr int pattern(const Key* keys) {
+  int result = 0, digit = 1;
+  for (int p = 0; p < N; ++p) {
+    for (int q = p + 1; q < N; ++q) {
+      result += digit * ((keys[p] >= keys[q]) + (keys[p] > keys[q]));
+      digit *= 3;
+    }
+  }
+  return result;
+}
+
+// Every pattern, found by sorting each list of N keys drawn from 0..N-1 (which shows every
+// way N keys can compare).
+template <int N>
+constexpr std::array<SmallSort<N>, power_of_3<N>()> make_small_sorts() {
+  std::array<SmallSort<N>, power_of_3<N>()> table{};
+  int combinations = 1;
+  for (int k = 0; k < N; ++k) combinations *= N;
+  for (int c = 0; c < combinations; ++c) {
+    std::array<int, N> keys{}, places{};
+    for (int k = 0, rest = c; k < N; ++k, rest /= N) {
+      keys[k] = rest % N;
+      places[k] = k;
+    }
+    SmallSort<N>& entry = table[pattern<N>(keys.data())];
+    const int compares = plain_quicksort<N>(keys, places, 0, N - 1);
+    for (int t = 0; t < N; ++t) entry.from[t] = static_cast<std::uint8_t>(places[t]);
+    entry.compares = static_cast<std::uint8_t>(compares);
+  }
+  return table;
+}
+
+template <int N>
+inline constexpr auto kSmallSorts = make_small_sorts<N>();
+
+// Sorts v[0..N-1] by table, without a branch on the keys; returns the comparisons.
+template <int N>
+inline std::uint64_t small_sort(visible_face* v) {
+  visible_face entries[N];
+  std::int16_t keys[N];
+  for (int k = 0; k < N; ++k) {
+    entries[k] = v[k];
+    keys[k] = v[k].key;
+  }
+  const SmallSort<N>& s = kSmallSorts<N>[static_cast<std::size_t>(pattern<N>(keys))];
+  for (int t = 0; t < N; ++t) v[t] = entries[s.from[t]];
+  return s.compares;
+}
+
 // Hoare quicksort of entries lo..hi by key, larger keys first. Returns the key comparisons it
 // made, the work a sort is charged for.
 std::uint64_t quicksort(visible_face* v, int lo, int hi) {
+  // The smallest lists, the most numerous, by table.
+  switch (hi - lo + 1) {
+    case 2: return small_sort<2>(v + lo);
+    case 3: return small_sort<3>(v + lo);
+    case 4: return small_sort<4>(v + lo);
+    default: break;
+  }
   std::uint64_t compares = 0;
   const std::int16_t pivot = v[(lo + hi) / 2].key;
   int i = lo;
