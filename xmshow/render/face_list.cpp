@@ -54,10 +54,10 @@ Family texture_family() {
 
 // Where a partition's scans can stop: the positions, ascending, of the keys at or below the
 // pivot (the upward scan's stops) and of those at or above it (the downward scan's). A group
-// of four positions is written at once, hence the room past the end.
+// of eight positions is written at once, hence the room past the end.
 struct Stops {
-  std::uint16_t left[kMaxFaces + 4];
-  std::uint16_t right[kMaxFaces + 4];
+  std::uint16_t left[kMaxFaces + 8];
+  std::uint16_t right[kMaxFaces + 8];
   int left_count;
   int right_count;
 };
@@ -66,32 +66,36 @@ Stops stops;
 // Partitions of fewer entries are scanned one entry at a time; larger ones from their stops.
 constexpr int kListedPartition = 8;
 
-// For each 4-bit lane mask: the lanes (0-3) that are set, packed 16 bits each from the lowest,
-// and how many there are.
-struct LaneList {
-  std::uint64_t lanes;
-  int count;
+#if defined(__SSE2__)
+static_assert(std::endian::native == std::endian::little && offsetof(visible_face, key) == 2);
+
+// For each 8-bit lane mask: the lanes (0-7) that are set, 16 bits each from the first, and
+// how many there are.
+struct alignas(16) LaneList {
+  std::uint16_t lanes[8];
 };
-constexpr std::array<LaneList, 16> kLaneLists = [] {
-  std::array<LaneList, 16> t{};
-  for (unsigned mask = 0; mask < 16; ++mask) {
-    for (unsigned lane = 0; lane < 4; ++lane) {
-      if ((mask >> lane & 1u) != 0) t[mask].lanes |= std::uint64_t{lane} << (16 * t[mask].count++);
+constexpr std::array<std::uint8_t, 256> kLaneCounts = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned mask = 0; mask < 256; ++mask) t[mask] = static_cast<std::uint8_t>(std::popcount(mask));
+  return t;
+}();
+constexpr std::array<LaneList, 256> kLaneLists = [] {
+  std::array<LaneList, 256> t{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    int count = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if ((mask >> lane & 1u) != 0) t[mask].lanes[count++] = static_cast<std::uint16_t>(lane);
     }
   }
   return t;
 }();
 
 // Appends position base + lane for each set lane of mask, without a branch per lane.
-inline void append_lanes(std::uint16_t* list, int& count, unsigned mask, int base) {
-  const LaneList& l = kLaneLists[mask];
-  const std::uint64_t positions = l.lanes + static_cast<std::uint64_t>(base) * 0x0001000100010001u;
-  std::memcpy(list + count, &positions, sizeof positions);
-  count += l.count;
+inline void append_lanes(std::uint16_t* list, int& count, unsigned mask, __m128i base) {
+  const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneLists[mask].lanes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count), _mm_add_epi16(lanes, base));
+  count += kLaneCounts[mask];
 }
-
-#if defined(__SSE2__)
-static_assert(std::endian::native == std::endian::little && offsetof(visible_face, key) == 2);
 #endif
 
 // Lists the stops of v[0..n-1], n <= kMaxFaces.
@@ -103,13 +107,17 @@ void find_stops(const visible_face* v, int n, std::int16_t pivot, Stops& s) {
   // when the word is above pivot x 65536 + 65535, key < pivot when it is below pivot x 65536.
   const __m128i above = _mm_set1_epi32(std::int32_t{pivot} * 65536 + 65535);
   const __m128i below = _mm_set1_epi32(std::int32_t{pivot} * 65536);
-  const auto lanes = [](__m128i mask) {
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(mask)));
+  // One bit per entry of the eight in masks m0 (entries 0-3) and m1 (4-7).
+  const auto lanes = [](__m128i m0, __m128i m1) {
+    const __m128i words = _mm_packs_epi32(m0, m1);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(words, words))) & 0xFFu;
   };
-  for (; p + 4 <= n; p += 4) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p));
-    append_lanes(s.left, left, ~lanes(_mm_cmpgt_epi32(w, above)) & 0xFu, p);
-    append_lanes(s.right, right, ~lanes(_mm_cmpgt_epi32(below, w)) & 0xFu, p);
+  for (; p + 8 <= n; p += 8) {
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + p + 4));
+    const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(p));
+    append_lanes(s.left, left, ~lanes(_mm_cmpgt_epi32(w0, above), _mm_cmpgt_epi32(w1, above)) & 0xFFu, base);
+    append_lanes(s.right, right, ~lanes(_mm_cmpgt_epi32(below, w0), _mm_cmpgt_epi32(below, w1)) & 0xFFu, base);
   }
 #endif
   for (; p < n; ++p) {
