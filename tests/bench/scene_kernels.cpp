@@ -2,7 +2,8 @@
 // pair A, the bump map's lighting of 198 x 316 pixels with two lights over a relief, the render
 // buffer's overlay onto block 0 (these three without the copy to the screen), and on the RGB
 // display the distortion map's 160 x 100 entries, the additive picture and a flare, and rows
-// 0-132 of the three planes written into video memory through the window.
+// 0-132 of the three planes written into video memory through the window; and a whole mode 13h
+// picture written into video memory through the window.
 // Counter pixels_per_s: output pixels (RGB present: plane pixels) a wall second.
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,15 @@ void BM_RgbPresent(benchmark::State& state) {
   state.counters["pixels_per_s"] = benchmark::Counter(320.0 * 133 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RgbPresent);
+
+void BM_Mode13Present(benchmark::State& state) {
+  Rig rig;
+  set_mode13();
+  for (std::uint32_t i = 0; i < kPictureBytes; ++i) slot_images[0][i] = static_cast<std::uint8_t>(i * 5);
+  for (auto _ : state) vpc::vga_write_block(0, slot_images[0], kPictureBytes);
+  state.counters["pixels_per_s"] = benchmark::Counter(64000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mode13Present);
 
 }  // namespace
 

@@ -48,6 +48,26 @@ TEST(BumpLighting, AFlatMapLightsASquareAroundEachLight) {
   EXPECT_EQ(colour(512), 254);
 }
 
+// Every lit pixel of a rough relief under two overlapping lights, against the lighting written
+// out pixel by pixel in plain integers.
+TEST(BumpLighting, EveryPixelOfARoughReliefMatchesTheLightingWorkedOutDirectly) {
+  BumpRig r;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 64000; ++i) slot_images[0][i] = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  bump_state.light_1 = {120, 90};
+  bump_state.light_2 = {180, 110};
+  light_bump_frame();
+  auto h = [](int x, int y) { return int{slot_images[0][320 * y + x]}; };
+  auto light = [](int t, int u) { return (std::max(128 - std::abs(t), 0) * std::max(128 - std::abs(u), 0)) >> 6; };
+  for (int fy = 0; fy < 198; ++fy)
+    for (int fx = 1; fx <= 316; ++fx) {
+      const int x = fx + 1, y = fy + 1;
+      const int gx = h(x - 1, y) - h(x + 1, y), gy = h(x, y - 1) - h(x, y + 1);
+      const int sum = light(gx - (fx - 120), gy - (y - 90)) + light(gx - (fx - 180), gy - (y - 110));
+      ASSERT_EQ(at(fx, fy), colour(sum)) << fx << "," << fy;
+    }
+}
+
 // Columns 0 and 317-319 are never written (zero from the start); rows 198-199 are cleared.
 TEST(BumpLighting, TheBorderStaysBlackAndSlopesFacingTheLightAreBrighter) {
   BumpRig r;

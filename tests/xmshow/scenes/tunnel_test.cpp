@@ -33,7 +33,15 @@ TEST(TunnelStep, FetchesBeforeTheAdvanceAndOnlyTheLowBytesCount) {
   load_tunnel_maps(tunnel_pair_a());
   r.block(2)[0] = 2, r.block(3)[0] = 3;
   r.block(2)[1] = 255, r.block(3)[1] = 254;
+  const std::vector<std::uint8_t> u(r.block(2).begin(), r.block(2).begin() + 64000);
+  const std::vector<std::uint8_t> v(r.block(3).begin(), r.block(3).begin() + 64000);
   tunnel_step(257, -1);  // (1, 255)
+  // Every pixel, the last of each row too, is its texel before the step; every map byte moved.
+  for (std::size_t i = 0; i < 64000; ++i) {
+    ASSERT_EQ(r.block(0)[i], r.block(1)[u[i] * 256u + v[i]]) << i;
+    ASSERT_EQ(r.block(2)[i], static_cast<std::uint8_t>(u[i] + 1)) << i;
+    ASSERT_EQ(r.block(3)[i], static_cast<std::uint8_t>(v[i] + 255)) << i;
+  }
   EXPECT_EQ(r.block(0)[0], r.block(1)[2 * 256 + 3]);
   EXPECT_EQ(r.block(0)[1], r.block(1)[255 * 256 + 254]);
   EXPECT_EQ(r.block(2)[0], 3);
