@@ -11,7 +11,7 @@ using xmshow::truncated_quotient;
 
 // Every divisor on both sides of the reciprocal table's end, against numerators on, just
 // beside and halfway between its multiples, over the whole range: the reciprocal's product
-// falls just short of a whole-number quotient for many of them without the nudge.
+// falls just short of a whole-number quotient for many of them without its enlargement.
 TEST(TruncatedQuotient, MatchesTheIntegerDivideForEveryDivisorAndRange) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 31;
   for (std::int32_t b = 1; b < 2 * xmshow::kReciprocals; ++b) {
