@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "vpc/pc.h"
@@ -136,10 +137,21 @@ raster_target block_target(std::uint16_t selector, int row_length, int rows) {
 raster_work draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
                           tri_vertex b, tri_vertex c) {
   if (!(inside(t, a) & inside(t, b) & inside(t, c))) return {};
-  // Order by column: each pair is exchanged unless the first lies strictly left.
-  if (a.x >= c.x) std::swap(a, c);
-  if (b.x >= c.x) std::swap(b, c);
-  if (a.x >= b.x) std::swap(a, b);
+  // Order by column: each pair is exchanged unless the first lies strictly left. The vertices
+  // are exchanged as whole 64-bit words with selects: a branch on their order mispredicts.
+  std::uint64_t pa = std::bit_cast<std::uint64_t>(a), pb = std::bit_cast<std::uint64_t>(b),
+                pc = std::bit_cast<std::uint64_t>(c);
+  const auto order = [](std::uint64_t& first, std::uint64_t& second, bool exchange) {
+    const std::uint64_t f = exchange ? second : first, s = exchange ? first : second;
+    first = f;
+    second = s;
+  };
+  order(pa, pc, a.x >= c.x);
+  order(pb, pc, std::bit_cast<tri_vertex>(pb).x >= std::bit_cast<tri_vertex>(pc).x);
+  order(pa, pb, std::bit_cast<tri_vertex>(pa).x >= std::bit_cast<tri_vertex>(pb).x);
+  a = std::bit_cast<tri_vertex>(pa);
+  b = std::bit_cast<tri_vertex>(pb);
+  c = std::bit_cast<tri_vertex>(pc);
 
   // e1 runs along a-b and then b-c, e2 along a-c; each column lies between them.
   const Edge ab = edge_steps(a, b), bc = edge_steps(b, c), ac = edge_steps(a, c);
