@@ -135,6 +135,11 @@ struct AudioBus::Channel final : AudioStream {
     silence -= std::min<std::uint64_t>(silence, frames - from_fifo);
   }
 
+  // The next `count` frames when the FIFO holds them all (to be used before consume()).
+  const float* whole(std::size_t count) const {
+    return buffered() >= count ? fifo.data() + head : nullptr;
+  }
+
   // Adds `count` frames from the FIFO into mix (or, with `first`, writes them over whatever mix
   // holds); missing frames are silence (and owed). Returns whether any sound was added; with
   // `first`, mix holds `count` frames only then.
@@ -147,6 +152,13 @@ struct AudioBus::Channel final : AudioStream {
     } else {
       for (std::size_t i = 0; i < have * 2; ++i) mix[i] += from[i];
     }
+    consume(count);
+    return have > 0;
+  }
+
+  // Moves past `count` frames: the FIFO's, then queued silence; what is missing is owed.
+  void consume(std::size_t count) {
+    const std::size_t have = std::min(count, buffered());
     head += have * 2;
     const std::size_t quiet = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, silence));
     silence -= quiet;
@@ -162,7 +174,6 @@ struct AudioBus::Channel final : AudioStream {
       fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(head));
       head = 0;
     }
-    return have > 0;
   }
 };
 
@@ -196,11 +207,20 @@ std::size_t AudioBus::pull_until(ns_t t, std::vector<std::int16_t>& out) {
   const std::size_t count = static_cast<std::size_t>(target - frames_);
   for (auto& ch : channels_)
     if (ch->source) ch->source->render_to(t);
+  const std::size_t base = out.size();
+  out.resize(base + count * 2);  // zeros: all a silent mix needs
+  // A single source with every frame queued is converted straight from its FIFO.
+  if (channels_.size() == 1) {
+    if (const float* frames = channels_.front()->whole(count)) {
+      to_int16(frames, out.data() + base, count * 2);
+      channels_.front()->consume(count);
+      frames_ = target;
+      return count;
+    }
+  }
   mix_.resize(count * 2);
   bool sound = false;
   for (auto& ch : channels_) sound |= ch->take(mix_.data(), count, !sound);
-  const std::size_t base = out.size();
-  out.resize(base + count * 2);  // zeros: all a silent mix needs
   if (sound) to_int16(mix_.data(), out.data() + base, count * 2);
   frames_ = target;
   return count;

@@ -18,7 +18,7 @@ EventId Scheduler::at(ns_t when, EventFn fn, void* ctx) {
   const std::uint64_t seq = next_seq_++;
   slots_[slot] = Slot{seq, fn, ctx};
   heap_.push_back(Entry{when, seq, slot});
-  std::push_heap(heap_.begin(), heap_.end(), later);
+  std::push_heap(heap_.begin(), heap_.end(), Later{});
   ++live_;
   return (seq << kSlotBits) | slot;
 }
@@ -37,7 +37,7 @@ void Scheduler::cancel(EventId id) {
 }
 
 void Scheduler::pop_top() {
-  std::pop_heap(heap_.begin(), heap_.end(), later);
+  std::pop_heap(heap_.begin(), heap_.end(), Later{});
   heap_.pop_back();
 }
 

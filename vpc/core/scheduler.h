@@ -53,9 +53,12 @@ class Scheduler {
     EventFn fn = nullptr;
     void* ctx = nullptr;
   };
-  static bool later(const Entry& a, const Entry& b) {
-    return a.when != b.when ? a.when > b.when : a.seq > b.seq;
-  }
+  // The heap's order, as a type so that the heap operations compare inline.
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.when != b.when ? a.when > b.when : a.seq > b.seq;
+    }
+  };
   void drop_dead_top();
   void pop_top();
 

@@ -25,7 +25,7 @@ void irq_work(void* ctx) {
   Kit& k = *static_cast<Kit*>(ctx);
   const ns_t now = k.machine().now();
   k.frame.service(now);
-  k.output.render_to(now);
+  k.output.advance(now);
   k.sync.dispatch(k.machine(), now);
 }
 

@@ -26,7 +26,7 @@ void Output::open(Machine& m, int rate, bool sound) {
       static_cast<__int128>(m.audio.frames()) * rate_ / AudioBus::kRate);
   next_chunk_ = static_cast<std::int64_t>(static_cast<__int128>(pushed_) * 1000 / rate_);
   block_first_ = next_chunk_;
-  chunk_first_ = chunk_end_ = pushed_;
+  chunk_first_ = chunk_end_ = reached_ = pushed_;
   buffer_.clear();
   stream_ = sound ? m.audio.add(this, rate_) : nullptr;
 }
@@ -90,31 +90,38 @@ void Output::render_chunk() {
 }
 
 // A stop or a new start takes effect after the 1 ms chunk under way (the one holding the last
-// frame pushed), as if every chunk had been rendered on its own: what a block holds past that
+// frame rendered to), as if every chunk had been rendered on its own: what a block holds past that
 // chunk is dropped.
 void Output::drop_ahead() {
   if (next_chunk_ - block_first_ <= 1) return;
   std::int64_t j = block_first_;
-  while (j + 1 < next_chunk_ && chunk_start(j + 1) < pushed_) ++j;
+  while (j + 1 < next_chunk_ && chunk_start(j + 1) < reached_) ++j;
   next_chunk_ = j + 1;
   chunk_end_ = chunk_start(next_chunk_);
 }
 
-void Output::render_to(ns_t t) {
+void Output::advance(ns_t t) {
   if (!m_) return;
   const std::int64_t target = frame_at(t);
-  while (pushed_ < target) {
-    if (pushed_ >= chunk_end_) {
-      render_chunk();
-      continue;
-    }
-    const std::int64_t upto = std::min(target, chunk_end_);
-    if (stream_) {
-      const std::size_t from = static_cast<std::size_t>(pushed_ - chunk_first_);
-      stream_->push(buffer_.data() + from * 2, static_cast<std::size_t>(upto - pushed_));
-    }
-    pushed_ = upto;
+  reached_ = std::max(reached_, target);
+  while (chunk_end_ < target) {
+    push_to(chunk_end_);
+    render_chunk();
   }
+}
+
+void Output::render_to(ns_t t) {
+  advance(t);
+  if (m_) push_to(frame_at(t));
+}
+
+void Output::push_to(std::int64_t upto) {
+  if (upto <= pushed_) return;
+  if (stream_) {
+    const std::size_t from = static_cast<std::size_t>(pushed_ - chunk_first_);
+    stream_->push(buffer_.data() + from * 2, static_cast<std::size_t>(upto - pushed_));
+  }
+  pushed_ = upto;
 }
 
 }  // namespace vpc::soundkit

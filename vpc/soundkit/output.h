@@ -41,7 +41,10 @@ class Output final : public AudioSource {
   void play(Engine* engine, SyncTracker* tracker);
   void stop();
 
-  // Renders (and pushes to the bus) everything up to virtual time t.
+  // Renders what has played by virtual time t, so that every row start up to t is seen; the
+  // frames reach the bus a block at a time, or when the bus pulls.
+  void advance(ns_t t);
+  // Renders and pushes to the bus everything up to virtual time t.
   void render_to(ns_t t) override;
 
  private:
@@ -51,11 +54,13 @@ class Output final : public AudioSource {
   std::int64_t chunk_start(std::int64_t k) const { return k * rate_ / 1000; }  // k ms: no overflow
   void render_chunk();
   void drop_ahead();
+  void push_to(std::int64_t upto);  // pushes the buffered frames before `upto`
 
   Machine* m_ = nullptr;
   AudioStream* stream_ = nullptr;
   int rate_ = 48000;
   std::int64_t pushed_ = 0;      // absolute frames pushed so far
+  std::int64_t reached_ = 0;     // absolute frames rendered to (pushed or not)
   std::int64_t next_chunk_ = 0;  // the chunk that render_chunk renders next
   std::int64_t block_first_ = 0; // first chunk of the buffered block
   std::int64_t chunk_first_ = 0; // absolute frame of buffer_[0]
