@@ -201,11 +201,11 @@ int sound_get_play_info(PlayHandle handle, PlayInfo** info) {
     if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step)
       m.spend((next - m.now() - 1) / step * step);
   }
-  soundkit::Call c;
+  m.spend(step);  // the call's own cost, as every kit operation's
   kit.poll_end = -1;
   kit.poll_streak = 0;
   if (!info) return kSoundBadArgument;
-  if (handle == 0 || handle != c.kit.playing) return kSoundBadHandle;
+  if (handle == 0 || handle != kit.playing) return kSoundBadHandle;
   const PlayInfo& seen = kit.poll_seen;
   const bool same = play_info.position == seen.position && play_info.pattern == seen.pattern &&
                     play_info.row == seen.row && play_info.sync_value == seen.sync_value;
