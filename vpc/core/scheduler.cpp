@@ -80,7 +80,7 @@ void Periodic::start(Scheduler& s, ns_t first, std::int64_t num, std::int64_t de
   den_ = den;
   pending_num_ = pending_den_ = 0;
   base_ = first;
-  count_ = 0;
+  restart_steps();
   deadline_ = first;
   id_ = s.at(deadline_, fn_, ctx_);
 }
@@ -95,28 +95,31 @@ void Periodic::stop(Scheduler& s) {
   id_ = 0;
 }
 
+void Periodic::restart_steps() {
+  step_q_ = num_ / den_;
+  step_r_ = num_ % den_;
+  acc_q_ = acc_r_ = 0;
+}
+
 void Periodic::rearm(Scheduler& s) {
   if (pending_den_ != 0) {
     // A new period counts from the deadline that just passed.
     base_ = deadline_;
-    count_ = 0;
     num_ = pending_num_;
     den_ = pending_den_;
     pending_num_ = pending_den_ = 0;
+    restart_steps();
   }
-  ++count_;
-  // base + count * num / den, rounded up to the next whole nanosecond; in 64 bits while the
-  // product fits (a 128-bit division costs far more), 128-bit beyond, for long runs with
-  // large numerators.
-  std::int64_t product = 0;
-  ns_t offset;
-  if (!__builtin_mul_overflow(count_, num_, &product) && product <= INT64_MAX - den_) {
-    offset = (product + den_ - 1) / den_;
-  } else {
-    const __int128 t = static_cast<__int128>(count_) * num_;
-    offset = static_cast<ns_t>((t + den_ - 1) / den_);
+  // Tick n is due at base + n * num / den, rounded up to the next whole nanosecond. The
+  // quotient and remainder of n * num / den are carried from tick to tick, so no tick needs a
+  // division and no product can overflow.
+  acc_q_ += step_q_;
+  acc_r_ += step_r_;
+  if (acc_r_ >= den_) {
+    ++acc_q_;
+    acc_r_ -= den_;
   }
-  deadline_ = base_ + offset;
+  deadline_ = base_ + acc_q_ + (acc_r_ != 0 ? 1 : 0);
   id_ = s.at(deadline_, fn_, ctx_);
 }
 

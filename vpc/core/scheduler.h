@@ -88,9 +88,13 @@ class Periodic {
   std::int64_t period_den() const { return den_; }
 
  private:
+  void restart_steps();
+
   EventId id_ = 0;
   ns_t base_ = 0;          // time of tick 0 of the current period setting
-  std::int64_t count_ = 0;  // ticks since base_
+  // Ticks since base_ times num / den, as a quotient and a remainder; and one period's.
+  std::int64_t acc_q_ = 0, acc_r_ = 0;
+  std::int64_t step_q_ = 1, step_r_ = 0;
   std::int64_t num_ = 1, den_ = 1;
   std::int64_t pending_num_ = 0, pending_den_ = 0;
   ns_t deadline_ = 0;

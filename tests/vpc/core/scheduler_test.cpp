@@ -84,5 +84,26 @@ TEST(Periodic, NewPeriodStartsAtTheNextDeadline) {
   EXPECT_EQ(t.times, (std::vector<ns_t>{100, 200, 250, 300, 350, 400}));
 }
 
+TEST(Periodic, DeadlinesAreTheExactRoundedUpMultiplesOfThePeriod) {
+  struct Rate {
+    std::int64_t num, den;
+  };
+  // Whole, fractional, the PIT's 1193 counts (600000000 * 1193 / 715909 ns), a frame period
+  // with a large denominator, and a period shorter than a nanosecond's remainder steps.
+  for (const Rate& r : {Rate{1000, 1}, Rate{1000000000, 1024}, Rate{600000000LL * 1193, 715909},
+                        Rate{14268465220LL, 1000001}, Rate{7, 3}}) {
+    SCOPED_TRACE(r.num);
+    Ticker t;
+    t.p.start(t.s, 5, r.num, r.den, &Ticker::tick, &t);
+    for (int i = 0; i < 100000; ++i) ASSERT_TRUE(t.s.fire_next(INT64_MAX));
+    for (std::size_t n = 0; n < t.times.size(); n += 997) {
+      const __int128 exact = static_cast<__int128>(n) * r.num;
+      EXPECT_EQ(t.times[n], 5 + static_cast<ns_t>((exact + r.den - 1) / r.den)) << "tick " << n;
+    }
+    EXPECT_EQ(t.times.back(),
+              5 + static_cast<ns_t>((static_cast<__int128>(99999) * r.num + r.den - 1) / r.den));
+  }
+}
+
 }  // namespace
 }  // namespace vpc
