@@ -17,8 +17,11 @@ EventId Scheduler::at(ns_t when, EventFn fn, void* ctx) {
   }
   const std::uint64_t seq = next_seq_++;
   slots_[slot] = Slot{seq, fn, ctx};
-  heap_.push_back(Entry{when, seq, slot});
-  std::push_heap(heap_.begin(), heap_.end(), Later{});
+  if (dead_ > 32 && dead_ > live_) purge_dead();
+  const Entry e{when, seq, slot};
+  auto it = queue_.end();
+  while (it != queue_.begin() && Later{}(e, *(it - 1))) --it;
+  queue_.insert(it, e);
   ++live_;
   return (seq << kSlotBits) | slot;
 }
@@ -32,35 +35,45 @@ bool Scheduler::pending(EventId id) const {
 void Scheduler::cancel(EventId id) {
   if (!pending(id)) return;
   const std::uint32_t slot = static_cast<std::uint32_t>(id & ((1u << kSlotBits) - 1));
-  slots_[slot].seq = 0;  // the heap entry is dropped lazily when it reaches the top
+  slots_[slot].seq = 0;  // the queue's entry is dropped lazily when it comes first
   --live_;
+  ++dead_;
 }
 
-void Scheduler::pop_top() {
-  std::pop_heap(heap_.begin(), heap_.end(), Later{});
-  heap_.pop_back();
+// Drops every cancelled entry at once, so that a run of cancelled far deadlines does not
+// lengthen the walks of new ones.
+void Scheduler::purge_dead() {
+  std::erase_if(queue_, [this](const Entry& e) {
+    if (slots_[e.slot].seq == e.seq) return false;
+    if (slots_[e.slot].seq == 0) free_slots_.push_back(e.slot);
+    return true;
+  });
+  dead_ = 0;
 }
+
+void Scheduler::pop_top() { queue_.pop_back(); }
 
 void Scheduler::drop_dead_top() {
-  while (!heap_.empty()) {
-    const Entry& top = heap_.front();
+  while (!queue_.empty()) {
+    const Entry& top = queue_.back();
     if (slots_[top.slot].seq == top.seq) return;
     const std::uint32_t slot = top.slot;
     pop_top();
-    // A cancelled slot is reusable only once its heap entry is gone.
+    --dead_;
+    // A cancelled slot is reusable only once its queue entry is gone.
     if (slots_[slot].seq == 0) free_slots_.push_back(slot);
   }
 }
 
 ns_t Scheduler::next_deadline() {
   drop_dead_top();
-  return heap_.empty() ? std::numeric_limits<ns_t>::max() : heap_.front().when;
+  return queue_.empty() ? std::numeric_limits<ns_t>::max() : queue_.back().when;
 }
 
 bool Scheduler::fire_next(ns_t limit) {
   drop_dead_top();
-  if (heap_.empty() || heap_.front().when > limit) return false;
-  const Entry e = heap_.front();
+  if (queue_.empty() || queue_.back().when > limit) return false;
+  const Entry e = queue_.back();
   pop_top();
   Slot s = slots_[e.slot];
   slots_[e.slot].seq = 0;

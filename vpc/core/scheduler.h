@@ -1,5 +1,7 @@
-// Event scheduler on the virtual clock: a min-heap ordered by deadline, then by insertion order,
-// so events due at the same instant fire in the order they were scheduled.
+// Event scheduler on the virtual clock: a queue ordered by deadline, then by insertion order,
+// so events due at the same instant fire in the order they were scheduled. The queue is a
+// vector sorted latest first: the next event is taken from its end, and a new one (most often
+// among the earliest: the next tick of a fast timer) is placed by a short walk from the end.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,9 +28,9 @@ class Scheduler {
 
   // Deadline of the earliest pending event, or INT64_MAX when none.
   ns_t next_deadline();
-  // A deadline no pending event comes before (the heap's top, which may be a cancelled
-  // event's): nothing fires up to just before it. INT64_MAX when the heap is empty.
-  ns_t first_deadline() const { return heap_.empty() ? kNever : heap_.front().when; }
+  // A deadline no pending event comes before (the queue's first, which may be a cancelled
+  // event's): nothing fires up to just before it. INT64_MAX when the queue is empty.
+  ns_t first_deadline() const { return queue_.empty() ? kNever : queue_.back().when; }
 
   // Fires the earliest event if its deadline is <= limit: the clock moves to its deadline
   // first. Returns false (and leaves the clock alone) when no event is due by limit.
@@ -53,7 +55,7 @@ class Scheduler {
     EventFn fn = nullptr;
     void* ctx = nullptr;
   };
-  // The heap's order, as a type so that the heap operations compare inline.
+  // The queue's order.
   struct Later {
     bool operator()(const Entry& a, const Entry& b) const {
       return a.when != b.when ? a.when > b.when : a.seq > b.seq;
@@ -64,7 +66,10 @@ class Scheduler {
 
   ns_t now_ = 0;
   std::uint64_t next_seq_ = 1;
-  std::vector<Entry> heap_;
+  void purge_dead();
+
+  std::vector<Entry> queue_;  // latest first
+  std::size_t dead_ = 0;      // cancelled entries still in the queue
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_slots_;
   std::size_t live_ = 0;

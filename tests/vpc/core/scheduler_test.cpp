@@ -39,6 +39,34 @@ TEST(Scheduler, FiresByDeadlineThenInsertionOrder) {
   EXPECT_EQ(s.size(), 0u);
 }
 
+// Many cancelled far deadlines are dropped in one sweep; what is left still fires in deadline
+// then insertion order, and nothing cancelled fires.
+TEST(Scheduler, ManyCancellationsKeepTheOrder) {
+  Scheduler s;
+  Recorder r{&s, {}};
+  std::vector<Tag> tags;
+  tags.reserve(400);
+  for (int i = 0; i < 400; ++i) tags.push_back(Tag{&r, i});
+  std::vector<EventId> far;
+  for (int i = 0; i < 200; ++i) far.push_back(s.at(1000 + (i % 7) * 10, record, &tags[i]));
+  for (int i = 0; i < 200; ++i)
+    if (i % 10 != 0) s.cancel(far[i]);
+  // New events, some at the same deadlines as the survivors, some before them.
+  for (int i = 200; i < 400; ++i) s.at(i % 2 ? 1000 + (i % 7) * 10 : i, record, &tags[i]);
+  while (s.fire_next(INT64_MAX)) {
+  }
+  std::vector<std::pair<int, ns_t>> want;
+  for (int i = 200; i < 400; i += 2) want.emplace_back(i, i);
+  for (int t = 0; t < 7; ++t) {
+    for (int i = 0; i < 200; i += 10)
+      if (i % 7 == t) want.emplace_back(i, 1000 + t * 10);
+    for (int i = 201; i < 400; i += 2)
+      if (i % 7 == t) want.emplace_back(i, 1000 + t * 10);
+  }
+  EXPECT_EQ(r.fired, want);
+  EXPECT_EQ(s.size(), 0u);
+}
+
 TEST(Scheduler, DoesNotFireBeyondTheLimit) {
   Scheduler s;
   Recorder r{&s, {}};
