@@ -76,8 +76,16 @@ void FrameTimer::schedule(ns_t when) {
   event_ = m_->sched.at(when, &FrameTimer::on_event, this);
 }
 
+bool FrameTimer::plan_holds() const {
+  return m_->sched.pending(event_) && planned_from_.retrace == m_->vga.next_retrace() &&
+         planned_from_.served == served_ && planned_from_.at_due == at_due_ &&
+         planned_from_.period_num == m_->vga.frame_period_num() &&
+         planned_from_.period_den == m_->vga.frame_period_den();
+}
+
 void FrameTimer::plan_next(ns_t now) {
   const ns_t retrace = m_->vga.next_retrace();
+  planned_from_ = {retrace, served_, at_due_, m_->vga.frame_period_num(), m_->vga.frame_period_den()};
   ns_t target = retrace;
   if (retrace == served_) {
     const __int128 period = (static_cast<__int128>(m_->vga.frame_period_num()) +
@@ -111,7 +119,8 @@ void FrameTimer::service(ns_t now) {
     if (at_ || after_) at_due_ = retrace;
     if (before_) before_();
   }
-  if (m_) plan_next(now);
+  // Planning again from the same retrace, state and frame period gives the same deadline.
+  if (m_ && !plan_holds()) plan_next(now);
 }
 
 }  // namespace vpc::soundkit

@@ -42,12 +42,17 @@ class FrameTimer {
   static void on_event(void* ctx);
   void schedule(ns_t when);
   void plan_next(ns_t now);
+  bool plan_holds() const;  // the pending event is what plan_next would schedule now
 
   Machine* m_ = nullptr;
   bool follow_ = true;
   FrameRoutine before_ = nullptr, at_ = nullptr, after_ = nullptr;
   EventId event_ = 0;
   ns_t planned_ = 0;     // deadline of event_
+  struct PlanInputs {
+    ns_t retrace = -2, served = -2, at_due = -2;
+    std::int64_t period_num = 0, period_den = 0;
+  } planned_from_;       // what event_'s deadline was worked out from
   ns_t served_ = -1;     // the retrace whose routine has run
   ns_t at_due_ = -1;     // retrace start at which at_ / after_ are still to run
   Periodic plain_;       // plain-rate mode
