@@ -1,13 +1,14 @@
 // The kit's output: renders the playing module into the machine's audio bus in chunks of 1 ms
 // of virtual time on a fixed grid (chunk k covers [k ms, k+1 ms)), so that the samples never
-// depend on when the bus happens to pull. After each chunk the engine's position goes to the
-// sync tracker, which sees every row start by the end of the chunk that holds it.
+// depend on when the bus happens to pull. After each rendering the engine's position goes to
+// the sync tracker, which sees every row start by the end of the chunk that holds it.
 //
 // The engine costs much less per frame in longer calls, so chunks that cannot hold a row start
 // (they end before the current row can be over at its speed and tempo) are rendered together
 // with the chunk after them in one block. A row is still seen at the end of the 1 ms chunk that
-// starts it, and the samples are the same: the engine's output does not depend on how its
-// rendering is split.
+// starts it. The samples depend on the blocks only through the engine's float rounding (a step
+// of 16 bits in about one sample in a thousand), and the blocks depend only on the music, so
+// every run gives the same sound.
 #pragma once
 #include <cstdint>
 #include <vector>

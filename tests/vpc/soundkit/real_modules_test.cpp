@@ -96,13 +96,7 @@ xm::Module tempo_module() {
   m.name = "tempo changes";
   m.channels = 2;
   m.orders = {0, 1, 0};
-  xm::Instrument ins;
-  ins.name = "tone";
-  for (int i = 0; i < 2000; ++i)
-    ins.sample.push_back(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI / 40.0)));
-  ins.loop_start = 0;
-  ins.loop_length = 2000;
-  m.instruments.push_back(ins);
+  m.instruments = fixture_module({}).instruments;  // the fixture's looped tone
   constexpr std::uint8_t kTempoOrSpeed = 0xF, kExtended = 0xE, kBreak = 0xD;
   struct Fx {
     int pattern, row, channel;
