@@ -209,11 +209,19 @@ std::size_t AudioBus::pull_until(ns_t t, std::vector<std::int16_t>& out) {
     if (ch->source) ch->source->render_to(t);
   const std::size_t base = out.size();
   out.resize(base + count * 2);  // zeros: all a silent mix needs
-  // A single source with every frame queued is converted straight from its FIFO.
-  if (channels_.size() == 1) {
-    if (const float* frames = channels_.front()->whole(count)) {
+  // Sources with no queued frames add nothing to the mix. When only one source has frames and
+  // it holds every frame of this pull, they are converted straight from its FIFO.
+  Channel* only = nullptr;
+  int queued = 0;
+  for (auto& ch : channels_)
+    if (ch->buffered() > 0) {
+      only = ch.get();
+      ++queued;
+    }
+  if (queued == 1) {
+    if (const float* frames = only->whole(count)) {
       to_int16(frames, out.data() + base, count * 2);
-      channels_.front()->consume(count);
+      for (auto& ch : channels_) ch->consume(count);
       frames_ = target;
       return count;
     }

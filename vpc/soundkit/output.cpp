@@ -73,9 +73,10 @@ void Output::render_chunk() {
   chunk_first_ = chunk_start(k);
   chunk_end_ = chunk_start(k + n);
   const std::size_t frames = static_cast<std::size_t>(chunk_end_ - chunk_first_);
-  buffer_.resize(frames * 2);
+  // The buffer only grows (to the longest block), so that it is not cleared before each render.
+  if (buffer_.size() < frames * 2) buffer_.resize(frames * 2);
   if (!music) {
-    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+    std::fill_n(buffer_.begin(), frames * 2, 0.0f);
     return;
   }
   engine_->render(rate_, buffer_.data(), frames);

@@ -28,6 +28,8 @@ class SyncTracker;
 class Output final : public AudioSource {
  public:
   static constexpr ns_t kChunk = kNsPerMs;
+  // Chunks rendered in one call at most: a row of 120 ms (speed 6 at 125 BPM) fits in one call.
+  static constexpr std::int64_t kMaxBlock = 128;
 
   ~Output() override;
 
@@ -49,8 +51,6 @@ class Output final : public AudioSource {
   void render_to(ns_t t) override;
 
  private:
-  static constexpr std::int64_t kMaxBlock = 32;  // chunks rendered in one call at most
-
   std::int64_t frame_at(ns_t t) const;  // absolute frame index at this rate
   std::int64_t chunk_start(std::int64_t k) const { return k * rate_ / 1000; }  // k ms: no overflow
   void render_chunk();

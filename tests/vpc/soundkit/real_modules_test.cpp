@@ -61,8 +61,9 @@ void expect_timeline_of_1ms_chunks(const std::vector<std::uint8_t>& file) {
     got.push_back({(t - t0) / vpc::kNsPerMs * 48, p.order, p.row});
   };
   const vpc::ns_t end = t0 + (want.back().frame / 48 + 2) * vpc::kNsPerMs;
-  // The engine reaches the end at most one block (32 ms) ahead of the sound.
-  rig.run_until(end - 40 * vpc::kNsPerMs);
+  // The engine reaches the end at most one block ahead of the sound.
+  constexpr vpc::ns_t kBlock = vpc::soundkit::Output::kMaxBlock * vpc::soundkit::Output::kChunk;
+  rig.run_until(end - kBlock - 8 * vpc::kNsPerMs);
   EXPECT_FALSE(kit.module(rig.module)->engine.ended());
   rig.run_until(end + 10 * vpc::kNsPerSecond);
   EXPECT_TRUE(kit.module(rig.module)->engine.ended());
