@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -25,9 +27,17 @@ double clamp_rate(double rate) {
 
 // Mix to 16-bit samples: scaled by 32767, clamped, rounded to nearest (ties to even, the
 // processor's default rounding that lrint also uses).
-void to_int16(const float* mix, std::int16_t* out, std::size_t n) {
-  std::size_t i = 0;
+void to_int16_plain(const float* mix, std::int16_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    float v = mix[i] * 32767.0f;
+    v = std::clamp(v, -32768.0f, 32767.0f);
+    out[i] = static_cast<std::int16_t>(std::lrint(v));
+  }
+}
+
 #if defined(__SSE2__)
+void to_int16_sse2(const float* mix, std::int16_t* out, std::size_t n) {
+  std::size_t i = 0;
   const __m128 scale = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
   for (; i + 8 <= n; i += 8) {
     const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(mix + i), scale), lo), hi);
@@ -35,20 +45,45 @@ void to_int16(const float* mix, std::int16_t* out, std::size_t n) {
     const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
   }
+  to_int16_plain(mix + i, out + i, n - i);
+}
 #endif
-  for (; i < n; ++i) {
-    float v = mix[i] * 32767.0f;
-    v = std::clamp(v, -32768.0f, 32767.0f);
-    out[i] = static_cast<std::int16_t>(std::lrint(v));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same operations 16 samples at a time, on processors that have AVX2.
+__attribute__((target("avx2"))) void to_int16_avx2(const float* mix, std::int16_t* out, std::size_t n) {
+  std::size_t i = 0;
+  const __m256 scale = _mm256_set1_ps(32767.0f), lo = _mm256_set1_ps(-32768.0f), hi = _mm256_set1_ps(32767.0f);
+  for (; i + 16 <= n; i += 16) {
+    const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(mix + i), scale), lo), hi);
+    const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(mix + i + 8), scale), lo), hi);
+    // The pack works within each 128-bit half; the permute puts the four quarters in order.
+    const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
   }
+  to_int16_sse2(mix + i, out + i, n - i);
+}
+#endif
+
+void to_int16(const float* mix, std::int16_t* out, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return to_int16_avx2(mix, out, n);
+#endif
+#if defined(__SSE2__)
+  to_int16_sse2(mix, out, n);
+#else
+  to_int16_plain(mix, out, n);
+#endif
 }
 
 }  // namespace
 
 // One source's path into the mix: the pushed frames, the resampler (created the first time the
 // source runs at a rate other than 48 kHz) and a FIFO of 48 kHz frames waiting to be mixed.
-// The FIFO is a block of frames read from `head` on, followed by a count of silent frames, so
-// that a quiet source costs nothing to queue or to mix.
+// The FIFO is the frames of `store` in [head, tail), followed by a count of silent frames, so
+// that a quiet source costs nothing to queue or to mix. The store only grows; its live frames
+// move to its start when a write needs the room behind them.
 //
 // The FIFO starts with kLatencyPad frames of silence. The resampler holds back part of the
 // filter's length before it produces output; the pad covers that (and the rounding of "frames
@@ -59,8 +94,9 @@ struct AudioBus::Channel final : AudioStream {
   double rate_ = kRate;
   bool bypass = true;  // no resampler yet: frames go straight to the FIFO
   std::unique_ptr<Resampler> resampler;
-  std::vector<float> fifo;    // 48 kHz frames waiting for the mix (interleaved stereo) ...
-  std::size_t head = 0;       // ... from this float on
+  std::vector<float> store;   // 48 kHz frames (interleaved stereo): the FIFO's are ...
+  std::size_t head = 0;       // ... from this float on ...
+  std::size_t tail = 0;       // ... to this one
   std::uint64_t silence = 0;  // silent frames queued after the FIFO's frames
   std::uint64_t owed = 0;     // frames the mix took as silence while the source was behind
   std::vector<float> scratch;  // the converter's output of one push
@@ -90,6 +126,27 @@ struct AudioBus::Channel final : AudioStream {
     }
   }
 
+  float* reserve(std::size_t count) override {
+    if (!bypass) return nullptr;
+    flush_silence();
+    return room(count);
+  }
+
+  void commit(std::size_t count) override {
+    const std::size_t skip = pay_owed(count);
+    if (skip > 0)  // frames the mix has covered already: the rest moves over them
+      std::copy(store.begin() + static_cast<std::ptrdiff_t>(tail + skip * 2),
+                store.begin() + static_cast<std::ptrdiff_t>(tail + count * 2),
+                store.begin() + static_cast<std::ptrdiff_t>(tail));
+    tail += (count - skip) * 2;
+  }
+
+  void take_back(std::size_t count) override {
+    const std::uint64_t quiet = std::min<std::uint64_t>(count, silence);
+    silence -= quiet;
+    tail -= std::min(static_cast<std::size_t>(count - quiet), buffered()) * 2;
+  }
+
   void set_rate(double rate) override {
     rate = clamp_rate(rate);
     if (rate == rate_) return;
@@ -107,7 +164,7 @@ struct AudioBus::Channel final : AudioStream {
     silence += kLatencyPad;
   }
 
-  std::size_t buffered() const { return (fifo.size() - head) / 2; }
+  std::size_t buffered() const { return (tail - head) / 2; }
 
   // Frames of `count` that pay back frames the mix already covered with silence, so that the
   // source stays aligned with virtual time.
@@ -117,15 +174,35 @@ struct AudioBus::Channel final : AudioStream {
     return skip;
   }
 
+  // Room for `count` frames at the FIFO's end: the live frames move to the store's start
+  // first, and the store grows when that is not enough.
+  float* room(std::size_t count) {
+    if (tail + count * 2 > store.size() && head > 0) {
+      std::copy(store.begin() + static_cast<std::ptrdiff_t>(head), store.begin() + static_cast<std::ptrdiff_t>(tail),
+                store.begin());
+      tail -= head;
+      head = 0;
+    }
+    if (tail + count * 2 > store.size()) store.resize(std::max(tail + count * 2, store.size() * 2));
+    return store.data() + tail;
+  }
+
+  // Queued silence before new frames becomes zeros in the FIFO.
+  void flush_silence() {
+    if (silence == 0) return;
+    const std::size_t n = static_cast<std::size_t>(silence);
+    std::fill_n(room(n), n * 2, 0.0f);
+    tail += n * 2;
+    silence = 0;
+  }
+
   // Appends 48 kHz frames to the FIFO, after any silence queued before them.
   void append(const float* frames, std::size_t count) {
     const std::size_t skip = pay_owed(count);
     if (skip == count) return;
-    if (silence > 0) {
-      fifo.insert(fifo.end(), static_cast<std::size_t>(silence) * 2, 0.0f);
-      silence = 0;
-    }
-    fifo.insert(fifo.end(), frames + skip * 2, frames + count * 2);
+    flush_silence();
+    std::copy(frames + skip * 2, frames + count * 2, room(count - skip));
+    tail += (count - skip) * 2;
   }
 
   // Drops the oldest `frames` queued frames.
@@ -137,7 +214,7 @@ struct AudioBus::Channel final : AudioStream {
 
   // The next `count` frames when the FIFO holds them all (to be used before consume()).
   const float* whole(std::size_t count) const {
-    return buffered() >= count ? fifo.data() + head : nullptr;
+    return buffered() >= count ? store.data() + head : nullptr;
   }
 
   // Adds `count` frames from the FIFO into mix (or, with `first`, writes them over whatever mix
@@ -145,7 +222,7 @@ struct AudioBus::Channel final : AudioStream {
   // `first`, mix holds `count` frames only then.
   bool take(float* __restrict mix, std::size_t count, bool first) {
     const std::size_t have = std::min(count, buffered());
-    const float* __restrict from = fifo.data() + head;
+    const float* __restrict from = store.data() + head;
     if (first && have > 0) {
       std::copy(from, from + have * 2, mix);
       std::fill(mix + have * 2, mix + count * 2, 0.0f);
@@ -167,13 +244,7 @@ struct AudioBus::Channel final : AudioStream {
     const std::uint64_t limit = kLatencyPad + kRate;
     const std::uint64_t queued = buffered() + silence;
     if (queued > limit) drop(static_cast<std::size_t>(queued - limit));
-    if (head == fifo.size()) {
-      fifo.clear();
-      head = 0;
-    } else if (head >= fifo.size() / 2) {
-      fifo.erase(fifo.begin(), fifo.begin() + static_cast<std::ptrdiff_t>(head));
-      head = 0;
-    }
+    if (head == tail) head = tail = 0;
   }
 };
 

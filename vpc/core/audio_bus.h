@@ -30,6 +30,15 @@ class AudioStream {
   virtual void push(const float* frames, std::size_t count) = 0;
   // `count` frames of silence: the same as pushing zeros, without the work.
   virtual void push_silence(std::size_t count) = 0;
+  // Writing in place, for a source at the bus's own rate: room for `count` frames at the end
+  // of the stream, to be filled and then committed, so that the frames are not copied. Null
+  // when the stream converts its rate (the source pushes then). The room holds stale frames
+  // until written; a push or a reserve before the commit takes the room back.
+  virtual float* reserve(std::size_t count) = 0;
+  // The first `count` frames of the reserved room join the stream.
+  virtual void commit(std::size_t count) = 0;
+  // Takes back the newest `count` frames of the stream, which the mix has not reached yet.
+  virtual void take_back(std::size_t count) = 0;
   // Changes the source's sample rate from the next pushed frame on.
   virtual void set_rate(double rate) = 0;
   virtual double rate() const = 0;

@@ -18,10 +18,15 @@ EventId Scheduler::at(ns_t when, EventFn fn, void* ctx) {
   const std::uint64_t seq = next_seq_++;
   slots_[slot] = Slot{seq, fn, ctx};
   if (dead_ > 32 && dead_ > live_) purge_dead();
+  // The new entry goes after every entry due later; the earlier ones move up by one place.
   const Entry e{when, seq, slot};
-  auto it = queue_.end();
-  while (it != queue_.begin() && Later{}(e, *(it - 1))) --it;
-  queue_.insert(it, e);
+  std::size_t i = queue_.size();
+  queue_.push_back(e);
+  while (i > 0 && Later{}(e, queue_[i - 1])) {
+    queue_[i] = queue_[i - 1];
+    --i;
+  }
+  queue_[i] = e;
   ++live_;
   return (seq << kSlotBits) | slot;
 }
@@ -53,7 +58,7 @@ void Scheduler::purge_dead() {
 
 void Scheduler::pop_top() { queue_.pop_back(); }
 
-void Scheduler::drop_dead_top() {
+void Scheduler::drop_dead_top_slow() {
   while (!queue_.empty()) {
     const Entry& top = queue_.back();
     if (slots_[top.slot].seq == top.seq) return;
@@ -63,11 +68,6 @@ void Scheduler::drop_dead_top() {
     // A cancelled slot is reusable only once its queue entry is gone.
     if (slots_[slot].seq == 0) free_slots_.push_back(slot);
   }
-}
-
-ns_t Scheduler::next_deadline() {
-  drop_dead_top();
-  return queue_.empty() ? std::numeric_limits<ns_t>::max() : queue_.back().when;
 }
 
 bool Scheduler::fire_next(ns_t limit) {

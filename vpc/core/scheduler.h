@@ -27,7 +27,10 @@ class Scheduler {
   bool pending(EventId id) const;
 
   // Deadline of the earliest pending event, or INT64_MAX when none.
-  ns_t next_deadline();
+  ns_t next_deadline() {
+    drop_dead_top();
+    return queue_.empty() ? kNever : queue_.back().when;
+  }
   // A deadline no pending event comes before (the queue's first, which may be a cancelled
   // event's): nothing fires up to just before it. INT64_MAX when the queue is empty.
   ns_t first_deadline() const { return queue_.empty() ? kNever : queue_.back().when; }
@@ -61,7 +64,12 @@ class Scheduler {
       return a.when != b.when ? a.when > b.when : a.seq > b.seq;
     }
   };
-  void drop_dead_top();
+  // Drops cancelled entries from the queue's front (its end), so that the next one is live.
+  void drop_dead_top() {
+    if (dead_ != 0 && !queue_.empty() && slots_[queue_.back().slot].seq != queue_.back().seq)
+      drop_dead_top_slow();
+  }
+  void drop_dead_top_slow();
   void pop_top();
 
   ns_t now_ = 0;

@@ -47,9 +47,7 @@ int Pic::pending_line(const Chip& c, std::uint8_t extra_request) {
   return (c.isr >> line & 1) ? -1 : line;
 }
 
-bool Pic::deliverable() const {
-  // Nearly every platform call asks; most of the time nothing at all is requested.
-  if (!requested()) return false;
+bool Pic::deliverable_request() const {
   const bool slave_wants = pending_line(c_[1], 0) >= 0;
   return pending_line(c_[0], slave_wants ? 0x04 : 0) >= 0;
 }

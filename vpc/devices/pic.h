@@ -20,7 +20,8 @@ class Pic {
   void lower(int irq);
 
   // True when some request is unmasked and of higher priority than everything in service.
-  bool deliverable() const;
+  // Nearly every platform call asks, and most of the time nothing is requested at all.
+  bool deliverable() const { return requested() && deliverable_request(); }
   // True when some request is unmasked (deliverable or held back by one in service).
   bool requested() const { return ((c_[0].irr & ~c_[0].imr) | (c_[1].irr & ~c_[1].imr)) != 0; }
   // Acknowledges the highest-priority deliverable request: moves it from IRR to ISR (on the
@@ -52,6 +53,8 @@ class Pic {
   };
   // Highest-priority pending line of a chip that beats its in-service lines; -1 if none.
   static int pending_line(const Chip& c, std::uint8_t extra_request);
+  // deliverable() once some request is unmasked.
+  bool deliverable_request() const;
   bool line_open(int irq) const;
   Chip c_[2];
   std::uint16_t unmasked_by_program_ = 0;

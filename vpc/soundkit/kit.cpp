@@ -191,15 +191,23 @@ int sound_set_sync_callback(PlayHandle handle, SyncRoutine routine) {
 // first come back to back, and what the program does after the second may differ.)
 int sound_get_play_info(PlayHandle handle, PlayInfo** info) {
   Machine& m = Machine::current();
-  soundkit::Kit& kit = soundkit::Kit::of(m);
+  soundkit::Kit* found = m.find_device<soundkit::Kit>();
+  soundkit::Kit& kit = found ? *found : soundkit::Kit::of(m);
   const ns_t step = m.costs.soundkit_call;
   const bool again = m.now() == kit.poll_end;
   const int streak = kit.poll_streak;
   const bool valid = info && handle != 0 && handle == kit.playing;
   if (valid && again && streak >= 2 && step > 0) {
     const ns_t next = m.sched.next_deadline();
-    if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step)
-      m.spend((next - m.now() - 1) / step * step);
+    if (next != std::numeric_limits<ns_t>::max() && next > m.now() + step) {
+      const ns_t room = next - m.now() - 1;
+      // The next event is nearly always well within 32 bits of nanoseconds away, where the
+      // division is cheaper.
+      if (room <= UINT32_MAX && step <= UINT32_MAX)
+        m.spend(room - static_cast<std::uint32_t>(room) % static_cast<std::uint32_t>(step));
+      else
+        m.spend(room / step * step);
+    }
   }
   m.spend(step);  // the call's own cost, as every kit operation's
   kit.poll_end = -1;

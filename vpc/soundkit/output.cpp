@@ -73,13 +73,24 @@ void Output::render_chunk() {
   chunk_first_ = chunk_start(k);
   chunk_end_ = chunk_start(k + n);
   const std::size_t frames = static_cast<std::size_t>(chunk_end_ - chunk_first_);
-  // The buffer only grows (to the longest block), so that it is not cleared before each render.
-  if (buffer_.size() < frames * 2) buffer_.resize(frames * 2);
   if (!music) {
-    std::fill_n(buffer_.begin(), frames * 2, 0.0f);
+    if (stream_) stream_->push_silence(frames);
+    pushed_ = chunk_end_;
     return;
   }
-  engine_->render(rate_, buffer_.data(), frames);
+  // At the bus's rate the block is rendered straight into the stream (and counts as pushed);
+  // otherwise into the buffer, which only grows, to be pushed as time reaches it.
+  float* out = stream_ ? stream_->reserve(frames) : nullptr;
+  const bool in_stream = out != nullptr;
+  if (!in_stream) {
+    if (buffer_.size() < frames * 2) buffer_.resize(frames * 2);
+    out = buffer_.data();
+  }
+  engine_->render(rate_, out, frames);
+  if (in_stream) {
+    stream_->commit(frames);
+    pushed_ = chunk_end_;
+  }
   // At its end the engine goes back to the start; that is not a row being played.
   if (engine_->ended()) return;
   const Position p = engine_->position();
@@ -98,7 +109,12 @@ void Output::drop_ahead() {
   std::int64_t j = block_first_;
   while (j + 1 < next_chunk_ && chunk_start(j + 1) < reached_) ++j;
   next_chunk_ = j + 1;
-  chunk_end_ = chunk_start(next_chunk_);
+  const std::int64_t end = chunk_start(next_chunk_);
+  if (pushed_ > end) {  // rendered into the stream: the bus has not reached what is dropped
+    stream_->take_back(static_cast<std::size_t>(pushed_ - end));
+    pushed_ = end;
+  }
+  chunk_end_ = end;
 }
 
 void Output::advance(ns_t t) {

@@ -8,7 +8,9 @@
 // with the chunk after them in one block. A row is still seen at the end of the 1 ms chunk that
 // starts it. The samples depend on the blocks only through the engine's float rounding (a step
 // of 16 bits in about one sample in a thousand), and the blocks depend only on the music, so
-// every run gives the same sound.
+// every run gives the same sound. At the bus's own rate a block is rendered straight into the
+// bus's stream, ahead of the time the bus has pulled to; a stop or a new start takes back what
+// is past the chunk under way.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -45,7 +47,8 @@ class Output final : public AudioSource {
   void stop();
 
   // Renders what has played by virtual time t, so that every row start up to t is seen; the
-  // frames reach the bus a block at a time, or when the bus pulls.
+  // frames reach the bus a block at a time (at once when rendered into its stream), or when
+  // the bus pulls.
   void advance(ns_t t);
   // Renders and pushes to the bus everything up to virtual time t.
   void render_to(ns_t t) override;
@@ -66,7 +69,7 @@ class Output final : public AudioSource {
   std::int64_t block_first_ = 0; // first chunk of the buffered block
   std::int64_t chunk_first_ = 0; // absolute frame of buffer_[0]
   std::int64_t chunk_end_ = 0;   // absolute frame after the buffered chunk
-  std::vector<float> buffer_;
+  std::vector<float> buffer_;    // the block, when it is not rendered into the stream
   Engine* engine_ = nullptr;
   SyncTracker* tracker_ = nullptr;
   std::int64_t play_chunk_ = 0;  // first chunk of the music

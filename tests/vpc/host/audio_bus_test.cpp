@@ -248,6 +248,89 @@ TEST(AudioBus, CountedSilenceMixesExactlyAsWrittenOutZeros) {
   }
 }
 
+// A source that renders ahead of the pull in blocks written in place, as the sound kit does,
+// against one that pushes exactly what is due. Each holds back for its first 5 ms (the mix
+// owes it those frames), queues 9 ms of silence as a count from 20 ms, and at set times starts its sound
+// over from the frames due then: the one ahead takes back what it rendered past them.
+class Ahead : public AudioSource {
+ public:
+  explicit Ahead(bool in_place) : in_place_(in_place) {}
+  void bind(AudioStream* s) { stream_ = s; }
+  void render_to(ns_t t) override {
+    if (t < 5 * kNsPerMs) return;
+    const std::uint64_t due = AudioBus::frames_at(t);
+    if (cuts_.size() < std::size(kRestarts) && t >= kRestarts[cuts_.size()]) {
+      cuts_.push_back(due);
+      if (done_ > due) {
+        stream_->take_back(static_cast<std::size_t>(done_ - due));
+        done_ = due;
+      }
+    }
+    const std::uint64_t goal = in_place_ ? due + 1500 + (due % 7) * 100 : due;  // uneven blocks
+    const std::uint64_t quiet = AudioBus::frames_at(20 * kNsPerMs), quiet_end = AudioBus::frames_at(29 * kNsPerMs);
+    while (done_ < goal) {
+      if (done_ >= quiet && done_ < quiet_end) {  // the silence, as a count
+        const std::uint64_t n = std::min(goal, quiet_end) - done_;
+        stream_->push_silence(static_cast<std::size_t>(n));
+        done_ += n;
+        continue;
+      }
+      const std::uint64_t upto = done_ < quiet ? std::min(goal, quiet) : goal;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(upto - done_, 700));
+      float* out = in_place_ ? stream_->reserve(n) : (block_.resize(n * 2), block_.data());
+      ASSERT_NE(out, nullptr);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t frame = done_ + i;
+        std::size_t e = 0;  // the last start at or before this frame
+        while (e + 1 < cuts_.size() && cuts_[e + 1] <= frame) ++e;
+        out[i * 2] = static_cast<float>((frame - cuts_[e]) % 113) / 200.0f - 0.25f;
+        out[i * 2 + 1] = static_cast<float>(e) / 10.0f;
+      }
+      if (in_place_)
+        stream_->commit(n);
+      else
+        stream_->push(out, n);
+      done_ += n;
+    }
+  }
+
+ private:
+  static constexpr ns_t kRestarts[] = {0, 33 * kNsPerMs + 17, 61 * kNsPerMs, 62 * kNsPerMs + 500};
+  bool in_place_;
+  AudioStream* stream_ = nullptr;
+  std::vector<std::uint64_t> cuts_;  // the frame each start of the sound counts from
+  std::uint64_t done_ = 0;
+  std::vector<float> block_;
+};
+
+TEST(AudioBus, FramesWrittenInPlaceAheadOfTimeMixAsPushedOnes) {
+  for (const bool with_other : {false, true}) {  // straight from the FIFO, and through the mix
+    SCOPED_TRACE(with_other);
+    std::vector<std::int16_t> out[2];
+    ns_t last = 0;
+    for (int in_place = 0; in_place < 2; ++in_place) {
+      AudioBus bus;
+      Ahead a(in_place != 0);
+      a.bind(bus.add(&a, 48000));
+      Sine other(48000, 440, 0.25f);
+      if (with_other) other.bind(bus.add(&other, 48000));
+      for (ns_t t = 0; t <= 200 * kNsPerMs; t += 3 * kNsPerMs + 123) {
+        bus.pull_until(t, out[in_place]);
+        last = t;
+      }
+    }
+    ASSERT_EQ(out[0].size(), 2 * AudioBus::frames_at(last));
+    EXPECT_TRUE(out[0] == out[1]);
+    if (!with_other) {  // silent while held and in the counted silence, sounding after each
+      auto frame = [&](ns_t t) { return out[0][2 * AudioBus::frames_at(t)]; };
+      EXPECT_EQ(frame(2 * kNsPerMs), 0);
+      EXPECT_NE(frame(7 * kNsPerMs), 0);
+      EXPECT_EQ(frame(25 * kNsPerMs), 0);
+      EXPECT_NE(frame(30 * kNsPerMs), 0);
+    }
+  }
+}
+
 TEST(AudioBus, MixRoundsToNearestEvenAndClampsInEveryPosition) {
   // Frames of chosen values, pushed in a run long enough for any blocked conversion and its tail.
   const float values[] = {0.0f,      1.0f / 32767, 0.5f / 32767, 1.5f / 32767, -0.5f / 32767,
