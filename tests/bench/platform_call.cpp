@@ -1,5 +1,5 @@
 // What a platform call costs the host when it fires no event: a counted work charge and a port
-// read of the VGA's status register, on a machine in mode 13h with only its own chips running
+// read of the VGA's DAC index register, on a machine in mode 13h with only its own chips running
 // (timer, clock chip, retrace). Reports wall time per call (per_call).
 #include <benchmark/benchmark.h>
 
