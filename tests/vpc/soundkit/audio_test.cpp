@@ -8,14 +8,15 @@ namespace {
 
 // Plays quendral.xm from `bytes` for `length` and returns the bus's output, pulled at the
 // virtual times that `next_pull` gives.
+// At a mixing rate other than 48 kHz the kit's frames go through the bus's converter.
 template <class NextPull>
 std::vector<std::int16_t> play(const std::vector<std::uint8_t>& bytes, vpc::ns_t length,
-                               NextPull next_pull) {
+                               NextPull next_pull, int rate = 0) {
   DataDir dir;
   dir.write("quendral.xm", bytes);
   Rig rig(dir.path());
   std::vector<std::int16_t> out;
-  rig.start();
+  rig.start("quendral.xm", rate);
   while (rig.m->now() < length) {
     rig.run_until(std::min(length, next_pull(rig.m->now())));
     rig.m->audio.pull_until(rig.m->now(), out);
@@ -43,15 +44,19 @@ TEST(SoundKitAudio, SyncCommandsDoNotChangeTheSound) {
 TEST(SoundKitAudio, SamplesDoNotDependOnThePullSchedule) {
   const vpc::ns_t length = 3 * vpc::kNsPerSecond;
   const auto bytes = xm::serialise(fixture_module(fixture_syncs()));
-  const auto regular = play(bytes, length, every_10ms);
-  std::uint32_t seed = 12345;
-  const auto irregular = play(bytes, length, [&](vpc::ns_t t) {
-    seed = seed * 1664525u + 1013904223u;
-    return t + 1 + static_cast<vpc::ns_t>(seed % 7'000'000u);  // 1 ns to 7 ms
-  });
-  ASSERT_EQ(regular.size(), irregular.size());
-  EXPECT_EQ(regular.size(), 2u * vpc::AudioBus::frames_at(length));
-  EXPECT_TRUE(regular == irregular);
+  for (const int rate : {48000, 22050}) {  // rendered into the bus's queue, and converted
+    SCOPED_TRACE(rate);
+    const auto regular = play(bytes, length, every_10ms, rate);
+    std::uint32_t seed = 12345;
+    const auto irregular = play(bytes, length, [&](vpc::ns_t t) {
+      seed = seed * 1664525u + 1013904223u;
+      return t + 1 + static_cast<vpc::ns_t>(seed % 7'000'000u);  // 1 ns to 7 ms
+    }, rate);
+    ASSERT_EQ(regular.size(), irregular.size());
+    EXPECT_EQ(regular.size(), 2u * vpc::AudioBus::frames_at(length));
+    EXPECT_GT(energy(regular), 0.0);
+    EXPECT_TRUE(regular == irregular);
+  }
 }
 
 // The engine renders ahead of the bus in blocks while no row can start; a stop or a new start

@@ -130,10 +130,12 @@ struct Rig {
       (handle == 2 ? err : out) += std::string(text);
     });
   }
-  // The start-up of the show up to a playing module; returns the time the music starts.
-  vpc::ns_t start(const char* name = "quendral.xm") {
+  // The start-up of the show up to a playing module; returns the time the music starts. A
+  // `rate` other than 0 is the mixing rate, as if chosen in the set-up.
+  vpc::ns_t start(const char* name = "quendral.xm", int rate = 0) {
     EXPECT_EQ(vpc::sound_set_defaults(), 0);
     EXPECT_EQ(vpc::sound_setup_screen(), 1);
+    if (rate != 0) vpc::soundkit::Kit::of(*m).config.rate = rate;
     EXPECT_EQ(vpc::sound_init(), 0);
     EXPECT_EQ(vpc::sound_load_module(name, 1, nullptr, &module), 0);
     vpc::sound_play_module(module, 0);
