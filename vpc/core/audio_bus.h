@@ -1,8 +1,9 @@
 // The audio bus: every sound source of the machine mixed into one 48 kHz stereo stream that
 // follows virtual time exactly: after pull_until(t) the bus has produced floor(t * 48000 / 1e9)
 // frames in all. A source renders its own samples "up to now" (at any rate it likes) whenever
-// its state changes and whenever the bus pulls; sources at other rates than 48 kHz are
-// resampled by the bus's own converter (vpc/core/resampler.h).
+// its state changes and whenever the bus pulls (a source may also queue frames ahead of time:
+// the mix takes them as time reaches them); sources at other rates than 48 kHz are resampled
+// by the bus's own converter (vpc/core/resampler.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
