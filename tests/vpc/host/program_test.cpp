@@ -86,6 +86,27 @@ TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
   }
 }
 
+// Where the data directory is wrong, one line says how: a --data that is missing or is a file,
+// or no data directory beside a program started without --data (a copy of it elsewhere).
+TEST(Programs, DataDirectoryMessages) {
+  Result r = run("xmshow", "--headless --data /nonexistent/dir");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "xmshow: data directory '/nonexistent/dir' does not exist\n");
+  const fs::path dir = temp_dir("data_dirs");
+  std::ofstream(dir / "a_file") << "x";
+  r = run("modshow", "--headless --data '" + (dir / "a_file").string() + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "modshow: data directory '" + (dir / "a_file").string() + "' is not a directory\n");
+
+  fs::copy_file(fs::path(SHOWS_BINARY_DIR) / "xmshow", dir / "xmshow");
+  const int raw = std::system(("'" + (dir / "xmshow").string() + "' --headless --seconds 1 >'" + (dir / "out").string() +
+                               "' 2>'" + (dir / "err").string() + "'").c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(slurp(dir / "err"), "xmshow: the data directory " + (dir / "data" / "xmshow").string() +
+                                    " does not exist (build the data, or give one with --data DIR)\n");
+  EXPECT_EQ(slurp(dir / "out"), "");
+}
+
 TEST(Programs, HelpAndVersion) {
   Result r = run("xmshow", "--version");
   EXPECT_EQ(r.status, 0);
@@ -98,6 +119,8 @@ TEST(Programs, HelpAndVersion) {
   EXPECT_NE(r.out.find("--frame-every"), std::string::npos);
   r = run("modshow", "--help");
   EXPECT_NE(r.out.find("--card NAME"), std::string::npos);
+  EXPECT_NE(r.out.find("none (the default; the music comes from the PC speaker), speaker, dac, gus, sb or sbpro"),
+            std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--env NAME=VALUE"), std::string::npos);
 }
 
