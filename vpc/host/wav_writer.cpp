@@ -84,7 +84,10 @@ void WavWriter::sync() {
   if (std::fflush(f_) != 0) return fail("write");
   // The header is rewritten in place; the stream's position stays at the end of the samples.
   const std::string h = current_header();
-  if (::pwrite(::fileno(f_), h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) fail("write");
+  if (::pwrite(::fileno(f_), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size())) return;
+  // A pipe or a terminal takes the samples as they come; only close() tells it cannot take the
+  // header's sizes.
+  if (errno != ESPIPE) fail("write");
 }
 
 bool WavWriter::close() {
