@@ -45,3 +45,17 @@ shows_build() {
     cmake --build "$shows_root/$dir"
   fi
 }
+
+# shows_build_quietly DIR [cmake options...] [-- targets...]: shows_build with its output kept
+# in a temporary file and shown (on stderr) only when the build fails.
+shows_build_quietly() {
+  local log status=0
+  log="$(mktemp "${TMPDIR:-/tmp}/shows-build.XXXXXX")"
+  shows_build "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    echo "the build failed (status $status)" >&2
+  fi
+  rm -f "$log"
+  return "$status"
+}

@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
       "0.1.0",
       "modshow",
       &modshow::entry,
-      {{"--card", "NAME", "the machine's sound card", &set_card},
+      {{"--card", "NAME[,key=value...]",
+        "the machine's sound card: none (the default; the music comes from the PC speaker), speaker, dac, gus, "
+        "sb or sbpro",
+        &set_card},
        {"--env", "NAME=VALUE", "a DOS environment variable (repeatable)", &add_env}},
   };
   return vpc::host::run_program(argc, argv, info);

@@ -3,15 +3,15 @@
 // volume of every channel, then the sync steps made on that tick ("-" for none).
 // It stops before the first row read at an earlier song position than the one before (the song
 // wrapped, restarted or jumped back), or after N ticks (default 200000).
-// Exit status: 0 done, 2 bad arguments or a file that cannot be read or played.
+// Exit status: 0 done, 2 bad arguments or a file that cannot be read or played (a directory, a
+// fifo, a device or a file over 64 MB is refused).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "modshow/player/player.h"
+#include "tools/module_file.h"
 
 namespace {
 
@@ -40,17 +40,9 @@ int main(int argc, char** argv) {
     maxticks = std::strtol(argv[3], &end, 10);
     if (end == argv[3] || *end != 0 || maxticks < 0) return usage();
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "modtrace: cannot open %s\n", argv[1]);
-    return 2;
-  }
-  std::vector<std::uint8_t> buf((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "modtrace: cannot read %s\n", argv[1]);
-    return 2;
-  }
+  auto file = tools::read_module_file("modtrace", argv[1]);
+  if (!file) return 2;
+  std::vector<std::uint8_t> buf = std::move(*file);
   const auto filelen = static_cast<std::uint32_t>(buf.size());
   buf.resize(buf.size() + modshow::kModSpare, 0);
 

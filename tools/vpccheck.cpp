@@ -4,6 +4,6 @@
 #include "vpc/host/selftest.h"
 
 int main(int argc, char** argv) {
-  const vpc::host::ProgramInfo info{"vpccheck", "0.1.0", "vpccheck", &vpc::host::selftest, {}};
+  const vpc::host::ProgramInfo info{"vpccheck", "0.1.0", nullptr, &vpc::host::selftest, {}};
   return vpc::host::run_program(argc, argv, info);
 }

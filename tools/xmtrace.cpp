@@ -5,11 +5,13 @@
 //
 // The kit reads modules only from the machine's data directory, so the file is copied into a
 // scratch directory of its own first. Exit status: 0, 1 when the kit refuses the module (its
-// message on stderr), 2 for a bad command line or an unreadable file.
+// message on stderr), 2 for a bad command line or a file that cannot be read (a directory, a
+// fifo, a device or a file over 64 MB is refused).
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "vpc/soundkit/errors.h"
 #include "vpc/soundkit/kit.h"
 #include "vpc/soundkit/soundkit.h"
+#include "tools/module_file.h"
 
 namespace fs = std::filesystem;
 
@@ -86,11 +89,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xmtrace FILE\n");
     return 2;
   }
+  const auto bytes = tools::read_module_file("xmtrace", argv[1]);
+  if (!bytes) return 2;
   ScratchDir dir;
-  std::error_code ec;
-  if (dir.path().empty() ||
-      !fs::copy_file(argv[1], dir.path() / "module.xm", fs::copy_options::overwrite_existing, ec)) {
-    std::fprintf(stderr, "xmtrace: cannot read %s\n", argv[1]);
+  if (dir.path().empty()) {
+    std::fprintf(stderr, "xmtrace: cannot create a scratch directory\n");
+    return 2;
+  }
+  std::ofstream copy(dir.path() / "module.xm", std::ios::binary);
+  copy.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  copy.close();
+  if (!copy) {
+    std::fprintf(stderr, "xmtrace: cannot write the module into %s\n", dir.path().c_str());
     return 2;
   }
   try {

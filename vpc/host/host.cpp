@@ -60,6 +60,7 @@ void Host::start(Machine& m) {
   m.vga.set_frame_sink(this);
   keys_.start(m, opts_.keys, !live_keys());
   slice_.start(m.sched, kSlice, kSlice, 1, &on_slice, this);
+  next_sync_ = m.now() + kNsPerSecond;
   if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
 }
 
@@ -69,7 +70,15 @@ void Host::on_slice(void* ctx) {
   h.slice_.rearm(m.sched);
   h.pull(m);
   h.log_.flush(m.log);
-  // Ctrl-C or SIGTERM: the run ends here, with its files complete (status 128 + signal).
+  // Once a virtual second the files on disk are made whole up to now, so that a run killed
+  // outright (SIGKILL, a lost display) leaves a WAV that plays and a log up to that second.
+  if (m.now() >= h.next_sync_) {
+    h.next_sync_ += kNsPerSecond;
+    h.wav_.sync();
+    h.log_.sync();
+    if (h.index_) std::fflush(h.index_);
+  }
+  // Ctrl-C, SIGTERM or SIGHUP: the run ends here, with its files complete (status 128 + signal).
   if (const int sig = stop_signal()) throw HostStop{128 + sig};
   h.pace(m);
 }

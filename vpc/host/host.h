@@ -1,7 +1,8 @@
 // What every host does with a run, whether it runs flat out (headless.h) or in a window paced by
 // the sound (window.h): it runs the program on the machine and ends the run with its exit. Every
-// host slice (10 ms of virtual time) it pulls the audio bus (into the WAV file), writes the
-// event log's new lines and lets the host pace the run; every Nth frame goes to a PNG file,
+// host slice (10 ms of virtual time) it pulls the audio bus (into the WAV file), takes the
+// event log's new lines and lets the host pace the run; once a virtual second it brings the
+// files on disk up to date (the WAV header's sizes, the log's lines); every Nth frame goes to a PNG file,
 // listed in DIR/frames.tsv (retrace number, virtual time of the capture in ms, width, height,
 // refresh rate in Hz, so that the frames of modes with different refresh rates can be joined
 // with the WAV); scripted keys reach the BIOS buffer at their virtual times; the run limit stops
@@ -85,6 +86,7 @@ class Host : public FrameSink {
   std::vector<std::int16_t> audio_;
   std::string frame_error_;
   std::FILE* index_ = nullptr;  // DIR/frames.tsv
+  ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date
 };
 
 }  // namespace vpc::host

@@ -8,6 +8,7 @@ namespace vpc::host {
 namespace {
 
 constexpr std::int64_t kMaxSeconds = 1000000;  // a run limit of over eleven days is a typo
+constexpr int kMaxFrameEvery = 1000000;
 
 bool parse_int(std::string_view text, int lo, int hi, int& out) {
   if (text.empty() || text.size() > 9) return false;
@@ -48,13 +49,15 @@ std::string apply_common(std::string_view name, std::string_view value, HostOpti
     o.data_dir = value;
   } else if (name == "--seconds") {
     if (!parse_seconds(value, kMaxSeconds, o.run_limit) || o.run_limit <= 0)
-      return "--seconds wants a number of seconds above 0, not '" + std::string(value) + "'";
+      return "--seconds wants a number of seconds above 0 and up to " + std::to_string(kMaxSeconds) + ", not '" +
+             std::string(value) + "'";
   } else if (name == "--frames") {
     if (value.empty()) return "--frames needs a directory";
     o.frames_dir = value;
   } else if (name == "--frame-every") {
-    if (!parse_int(value, 1, 1000000, o.frame_every))
-      return "--frame-every wants a whole number from 1, not '" + std::string(value) + "'";
+    if (!parse_int(value, 1, kMaxFrameEvery, o.frame_every))
+      return "--frame-every wants a whole number from 1 to " + std::to_string(kMaxFrameEvery) + ", not '" +
+             std::string(value) + "'";
   } else if (name == "--wav") {
     if (value.empty()) return "--wav needs a file name";
     o.wav_path = value;
@@ -156,9 +159,9 @@ std::string usage(const ProgramInfo& info) {
   };
   for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
   for (const Common& c : kCommon) line(c.name, c.value_name, c.help);
-  s += std::string("\nThe data directory defaults to data/") + info.data_name +
-       " beside the program.\nExit status: the program's own; 2 for a bad command line or an "
-       "output that cannot be written; 3 for a machine fault.\n";
+  if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
+  s += "\nExit status: the program's own; 2 for a bad command line or an output that cannot be written; 3 "
+       "for a machine fault.\n";
   return s;
 }
 

@@ -22,7 +22,9 @@ struct ExtraOption {
 struct ProgramInfo {
   const char* name;       // "xmshow"
   const char* version;    // "0.1.0"
-  const char* data_name;  // the default data directory is data/<data_name> beside the program
+  // The default data directory is data/<data_name> beside the program; nullptr for a program
+  // that reads no files.
+  const char* data_name;
   int (*entry)();         // the program's own entry point; its return value is the exit status
   std::vector<ExtraOption> options;
 };

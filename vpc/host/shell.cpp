@@ -53,12 +53,19 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     std::printf("%s %s\n", info.name, info.version);
     return 0;
   }
-  if (opts.data_dir.empty()) {
+  if (opts.data_dir.empty() && info.data_name) {
     cfg.data_dir = default_data_dir(argc > 0 ? argv[0] : nullptr, info.data_name);
-  } else {
     std::error_code ec;
-    if (!std::filesystem::is_directory(opts.data_dir, ec)) {
-      say(info, "data directory '" + opts.data_dir + "' does not exist");
+    if (!std::filesystem::is_directory(cfg.data_dir, ec)) {
+      say(info, "the data directory " + cfg.data_dir + " does not exist (build the data, or give one with --data DIR)");
+      return kUsageStatus;
+    }
+  } else if (!opts.data_dir.empty()) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(opts.data_dir, ec).type();
+    if (type != std::filesystem::file_type::directory) {
+      say(info, "data directory '" + opts.data_dir + "' " +
+                    (type == std::filesystem::file_type::not_found || ec ? "does not exist" : "is not a directory"));
       return kUsageStatus;
     }
     cfg.data_dir = opts.data_dir;
@@ -66,10 +73,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
 
   std::unique_ptr<Host> host;
   if (!opts.headless) {
-    std::string why;
-    host = open_window_host(opts, info.name, why);
+    std::string why, fit_note;
+    host = open_window_host(opts, info.name, why, fit_note);
     if (!host) say(info, why + "; running headless");
     else if (!why.empty()) say(info, why + "; the window runs without sound, at the wall clock's pace");
+    if (!fit_note.empty()) say(info, fit_note);
   }
   if (!host) host = std::make_unique<HeadlessHost>(opts);
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {

@@ -16,6 +16,10 @@ void catch_stop_signals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  // A closed standard output (a pager quit early, `| head`) fails the writes to it instead of
+  // killing the run; the console stops copying text there and the run goes on.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int stop_signal() { return g_signal; }

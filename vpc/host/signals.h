@@ -1,11 +1,11 @@
-// Ctrl-C and SIGTERM: noted by a handler and acted on at the next host slice, so that the run
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed): noted by a handler and acted on at the next host slice, so that the run
 // ends through the normal path (WAV header patched, log closed); the program then ends by the
 // same signal, so its parent sees the usual status for it.
 #pragma once
 
 namespace vpc::host {
 
-// Installs the handlers for SIGINT and SIGTERM.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE.
 void catch_stop_signals();
 // The signal that asked the run to stop, or 0.
 int stop_signal();

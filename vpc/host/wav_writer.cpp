@@ -1,5 +1,7 @@
 #include "vpc/host/wav_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -69,13 +71,28 @@ void WavWriter::write(const std::int16_t* samples, std::size_t frames) {
   frames_ += frames;
 }
 
-bool WavWriter::close() {
-  if (!f_) return !failed_;
+std::string WavWriter::current_header() const {
   // A RIFF file cannot say more than 4 GB; a longer run keeps the largest size it can state.
   const std::uint64_t bytes = frames_ * 4;
   const std::uint32_t data_bytes =
       bytes > 0xFFFFFFFFull - 36 ? static_cast<std::uint32_t>(0xFFFFFFFFull - 36) : static_cast<std::uint32_t>(bytes);
-  const std::string h = header(rate_, data_bytes);
+  return header(rate_, data_bytes);
+}
+
+void WavWriter::sync() {
+  if (!f_ || failed_) return;
+  if (std::fflush(f_) != 0) return fail("write");
+  // The header is rewritten in place; the stream's position stays at the end of the samples.
+  const std::string h = current_header();
+  if (::pwrite(::fileno(f_), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size())) return;
+  // A pipe or a terminal takes the samples as they come; only close() tells it cannot take the
+  // header's sizes.
+  if (errno != ESPIPE) fail("write");
+}
+
+bool WavWriter::close() {
+  if (!f_) return !failed_;
+  const std::string h = current_header();
   if (!failed_ && (std::fseek(f_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f_) != h.size()))
     fail("write");
   if (std::fclose(f_) != 0) fail("write");

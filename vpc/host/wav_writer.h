@@ -1,5 +1,6 @@
-// A WAV file of 16-bit stereo PCM, written as the run goes; the sizes in the header are filled
-// in when the file is closed.
+// A WAV file of 16-bit stereo PCM, written as the run goes. The header's sizes are brought up to
+// date by sync() (the host calls it once a virtual second) and by close(), so that a file left by
+// a run killed outright still plays up to its last sync.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,8 @@ class WavWriter {
   bool open(const std::string& path, int rate);
   // Appends interleaved stereo frames.
   void write(const std::int16_t* samples, std::size_t frames);
+  // Puts what is written on disk and writes the header's sizes for it.
+  void sync();
   // Writes the header's sizes and closes; false when anything failed on the way.
   bool close();
   bool is_open() const { return f_ != nullptr; }
@@ -26,6 +29,8 @@ class WavWriter {
 
  private:
   void fail(const char* what);
+  // The header for the frames written so far.
+  std::string current_header() const;
   std::FILE* f_ = nullptr;
   std::string path_;
   int rate_ = 0;

@@ -13,6 +13,7 @@
 
 #include "vpc/host/frame_queue.h"
 #include "vpc/host/pacing.h"
+#include "vpc/host/window_fit.h"
 
 namespace vpc::host {
 
@@ -93,7 +94,7 @@ class WindowHost final : public Host {
     SDL_Quit();
   }
 
-  std::string open(const char* title) {
+  std::string open(const char* name) {
     QuietStderr quiet;
     // Ctrl-C and SIGTERM end a window run like a headless one (signals.h), not as a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -102,16 +103,28 @@ class WindowHost final : public Host {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
       return "no display";
+    // The window never outgrows the display's usable area (without the panels and docks).
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+    const WindowSize size = fit_window(opts_.scale, usable.w, usable.h);
+    if (size.scale != opts_.scale) {
+      char note[200];
+      if (size.scale > 0)
+        std::snprintf(note, sizeof note, "--scale %d does not fit the screen's usable %dx%d; the window is %dx%d (--scale %d)",
+                      opts_.scale, usable.w, usable.h, size.width, size.height, size.scale);
+      else
+        std::snprintf(note, sizeof note, "the screen's usable %dx%d is smaller than 320x240; the window is %dx%d",
+                      usable.w, usable.h, size.width, size.height);
+      fit_note_ = note;
+    }
+    // Nearest pixels for the upscaled picture; a shrunk one is averaged before it is uploaded.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const int w = 320 * opts_.scale, h = 240 * opts_.scale;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window_ = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) return std::string("no display: ") + SDL_GetError();
     // No vsync: presenting must not hold virtual time back; the audio queue paces the run.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("no display: ") + SDL_GetError();
-    // Every logical picture (320x200, 320x400, 640x480) fills a 4:3 area of square pixels.
-    SDL_RenderSetLogicalSize(renderer_, 640, 480);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -123,11 +136,14 @@ class WindowHost final : public Host {
       pacer_ = std::make_unique<AudioPacer>(*sdl_audio_);
     } else {
       pacer_ = std::make_unique<WallPacer>(&wall_now);
+      SDL_SetWindowTitle(window_, (std::string(name) + " (no sound)").c_str());
     }
     SDL_StartTextInput();
     return "";
   }
 
+  // "" when the window has the size asked for, else the one line that says what it has.
+  const std::string& fit_note() const { return fit_note_; }
   // "" with a sound device, else why there is none.
   const std::string& audio_note() const { return audio_note_; }
 
@@ -165,7 +181,8 @@ class WindowHost final : public Host {
         case SDL_QUIT: throw HostStop{0};
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw HostStop{0};
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            exposed_ = true;
           break;
         case SDL_KEYDOWN:
           if (const std::uint16_t code = special_key(e.key.keysym.sym)) press_key(m, code);
@@ -194,26 +211,38 @@ class WindowHost final : public Host {
     return "";
   }
 
-  // Shows the frame that belongs to the sound being heard, when it is a new one.
+  // Shows the frame that belongs to the sound being heard, when it is a new one or the window
+  // needs drawing again. Every picture (320x200, 320x400, 640x480, 720x400) fills the largest
+  // 4:3 area of the window: scaled up by nearest pixels, or shrunk by averaging (shrink_box).
   void present() {
     bool fresh = false;
     const Frame* f = frames_.pick(pacer_->heard(), fresh);
-    if (fresh && f->width > 0 && f->height > 0) {
-      if (!texture_ || tex_w_ != f->width || tex_h_ != f->height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                     f->width, f->height);
-        tex_w_ = f->width;
-        tex_h_ = f->height;
-      }
-      if (texture_) SDL_UpdateTexture(texture_, nullptr, f->rgb.data(), f->width * 3);
-    } else if (!exposed_) {
-      return;
-    }
+    if (!fresh && !exposed_) return;
     exposed_ = false;
+    if (fresh && f->width > 0 && f->height > 0) shown_ = *f;
+    if (shown_.width <= 0) return;
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+    const Rect area = picture_area(out_w, out_h);
+    if (area.w <= 0 || area.h <= 0) return;
+    const bool shrink = shrinks(shown_.width, shown_.height, area.w, area.h);
+    const int tw = shrink ? area.w : shown_.width, th = shrink ? area.h : shown_.height;
+    if (!texture_ || tex_w_ != tw || tex_h_ != th) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      tex_w_ = tw;
+      tex_h_ = th;
+    }
     if (!texture_) return;
+    if (shrink) {
+      const std::vector<std::uint8_t> small = shrink_box(shown_.rgb.data(), shown_.width, shown_.height, tw, th);
+      SDL_UpdateTexture(texture_, nullptr, small.data(), tw * 3);
+    } else {
+      SDL_UpdateTexture(texture_, nullptr, shown_.rgb.data(), tw * 3);
+    }
+    const SDL_Rect dst{area.x, area.y, area.w, area.h};
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
   }
 
@@ -224,6 +253,8 @@ class WindowHost final : public Host {
   SDL_AudioDeviceID audio_ = 0;
   std::size_t audio_buffer_ = 0;
   std::string audio_note_;
+  std::string fit_note_;
+  Frame shown_;  // the frame on the screen, drawn again when the window changes
   std::unique_ptr<SdlAudio> sdl_audio_;
   std::unique_ptr<Pacer> pacer_;
   FrameQueue frames_;
@@ -232,12 +263,13 @@ class WindowHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* title,
-                                               std::string& why) {
+std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* name, std::string& why,
+                                       std::string& fit_note) {
   auto host = std::make_unique<WindowHost>(opts);
-  why = host->open(title);
+  why = host->open(name);
   if (!why.empty()) return nullptr;
   why = host->audio_note();
+  fit_note = host->fit_note();
   return host;
 }
 

@@ -1,7 +1,7 @@
 // The window host (SDL2): the audio device is the real clock. Each host slice queues its audio
 // and sleeps while more than about 60 ms is queued, so virtual time runs at the speed of the
 // sound card (without a sound device, at the wall clock's, and the sound is dropped); the frame
-// shown, at 4:3, is the newest one whose virtual time is not later than the sound being heard
+// shown, at 4:3 and never in a window larger than the screen, is the newest one whose virtual time is not later than the sound being heard
 // (pacing.h, frame_queue.h); keys go to the BIOS buffer; closing the window ends the run with
 // status 0. It writes the same outputs as the headless host (host.h: PNG, WAV, log).
 #pragma once
@@ -12,10 +12,12 @@
 
 namespace vpc::host {
 
-// Opens the window and the audio device. Without a display returns nullptr and says why in
-// `why` ("no display: ..."); without a sound device returns the window and says why there is
-// no sound in `why` ("no audio device: ..."), else leaves `why` empty.
-std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* title,
-                                               std::string& why);
+// Opens the window, titled with the program's name (and "(no sound)" without a sound device),
+// and the audio device. Without a display returns nullptr and says why in `why` ("no display:
+// ..."); without a sound device returns the window and says why there is no sound in `why`
+// ("no audio device: ..."), else leaves `why` empty. When the scale asked for does not fit the
+// screen, the window takes the largest that does and `fit_note` says so, else it is empty.
+std::unique_ptr<Host> open_window_host(const HostOptions& opts, const char* name, std::string& why,
+                                       std::string& fit_note);
 
 }  // namespace vpc::host

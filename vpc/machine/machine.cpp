@@ -54,6 +54,7 @@ Machine::Machine(const MachineConfig& cfg)
     : cfg_(effective(cfg)), costs(cfg.costs), mem(cfg.memory) {
   console_ = [](int handle, std::string_view text) {
     std::FILE* f = handle == 2 ? stderr : stdout;
+    if (std::ferror(f)) return;  // its reader has gone (a closed pipe): the copy stops there
     std::fwrite(text.data(), 1, text.size(), f);
     std::fflush(f);
   };

@@ -130,6 +130,25 @@ TEST(Options, BadValuesGiveOneLineMessages) {
   }
 }
 
+// Values past the upper limits: the message says what the limit is.
+TEST(Options, LimitsAreStated) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--seconds", "1000001"}, "up to 1000000"},
+      {{"--seconds", "1000000.5"}, "up to 1000000"},
+      {{"--frames", "d", "--frame-every", "1000001"}, "from 1 to 1000000"},
+      {{"--scale", "17"}, "from 1 to 16"},
+  };
+  for (const auto& c : cases) {
+    const auto p = parse(c.args);
+    EXPECT_NE(p.error.find(c.says), std::string::npos) << c.args[0] << " -> " << p.error;
+  }
+  EXPECT_EQ(parse({"--seconds", "1000000"}).error, "");
+  EXPECT_EQ(parse({"--frames", "d", "--frame-every", "1000000"}).error, "");
+}
+
 TEST(Options, UsageListsEveryOption) {
   const std::string u = usage(kInfo);
   for (const char* o : {"--data", "--headless", "--seconds", "--frames", "--frame-every", "--wav", "--log",

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +86,27 @@ TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
   }
 }
 
+// Where the data directory is wrong, one line says how: a --data that is missing or is a file,
+// or no data directory beside a program started without --data (a copy of it elsewhere).
+TEST(Programs, DataDirectoryMessages) {
+  Result r = run("xmshow", "--headless --data /nonexistent/dir");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "xmshow: data directory '/nonexistent/dir' does not exist\n");
+  const fs::path dir = temp_dir("data_dirs");
+  std::ofstream(dir / "a_file") << "x";
+  r = run("modshow", "--headless --data '" + (dir / "a_file").string() + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "modshow: data directory '" + (dir / "a_file").string() + "' is not a directory\n");
+
+  fs::copy_file(fs::path(SHOWS_BINARY_DIR) / "xmshow", dir / "xmshow");
+  const int raw = std::system(("'" + (dir / "xmshow").string() + "' --headless --seconds 1 >'" + (dir / "out").string() +
+                               "' 2>'" + (dir / "err").string() + "'").c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(slurp(dir / "err"), "xmshow: the data directory " + (dir / "data" / "xmshow").string() +
+                                    " does not exist (build the data, or give one with --data DIR)\n");
+  EXPECT_EQ(slurp(dir / "out"), "");
+}
+
 TEST(Programs, HelpAndVersion) {
   Result r = run("xmshow", "--version");
   EXPECT_EQ(r.status, 0);
@@ -95,6 +119,8 @@ TEST(Programs, HelpAndVersion) {
   EXPECT_NE(r.out.find("--frame-every"), std::string::npos);
   r = run("modshow", "--help");
   EXPECT_NE(r.out.find("--card NAME"), std::string::npos);
+  EXPECT_NE(r.out.find("none (the default; the music comes from the PC speaker), speaker, dac, gus, sb or sbpro"),
+            std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--env NAME=VALUE"), std::string::npos);
 }
 
@@ -247,38 +273,129 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
          static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
 }
 
-// A headless run stopped by SIGINT or SIGTERM part-way: the WAV's header gives the sizes of
-// what was written, the log ends with the exit event, and the program ends by the signal.
-TEST(Programs, StopSignalKeepsTheHeadlessRunsFiles) {
-  for (const int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
-    const fs::path dir = temp_dir("signal" + std::to_string(sig));
-    const std::string wav = (dir / "a.wav").string(), log = (dir / "a.log").string();
-    const std::string exe = std::string(SHOWS_BINARY_DIR) + "/xmshow";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      std::freopen("/dev/null", "w", stdout);
-      execl(exe.c_str(), exe.c_str(), "--headless", "--wav", wav.c_str(), "--log", log.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Once a second of sound is on disk the run is well under way.
-    for (int i = 0; i < 4000 && (!fs::exists(wav) || fs::file_size(wav) < 200000); ++i) usleep(5000);
-    kill(pid, sig);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit status " << WEXITSTATUS(raw);
-    EXPECT_EQ(WTERMSIG(raw), sig);
-    const std::string bytes = slurp(wav);
-    ASSERT_GT(bytes.size(), 200000u);
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
-    EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
-    EXPECT_EQ((bytes.size() - 44) % 4, 0u);
-    const std::string events = slurp(log);
-    EXPECT_NE(events.find("\texit\t" + std::to_string(128 + sig) + "\n"), std::string::npos) << events.substr(events.size() > 300 ? events.size() - 300 : 0);
+// The samples of a WAV file as a reader takes them: RIFF/WAVE, 16-bit stereo PCM at 48 kHz, and
+// the number of data bytes its header states (bytes past them are not part of the sound).
+std::string wav_samples(const std::string& bytes) {
+  EXPECT_GE(bytes.size(), 44u);
+  if (bytes.size() < 44) return "";
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 24), 48000u);
+  EXPECT_EQ(le32(bytes, 32), 0x00100004u);  // 4 bytes a frame, 16 bits a sample
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  const std::uint32_t data = le32(bytes, 40);
+  EXPECT_EQ(le32(bytes, 4), 36 + data);
+  EXPECT_LE(44u + data, bytes.size());
+  return bytes.substr(44, data);
+}
+
+// The lines of a log with a virtual time (ms) before `ms`.
+std::string log_before(const std::string& log, double ms) {
+  std::istringstream in(log);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (std::stod(line) < ms) out += line + "\n";
+  return out;
+}
+
+constexpr std::size_t kWavSecond = 48000 * 4;
+
+struct Ended {
+  int raw = 0;  // the wait status
+  std::string wav, log;
+};
+
+// A headless xmshow run (of up to `seconds`) with a WAV and a log, its standard output a pipe;
+// once its WAV holds more than three seconds of sound, `sig` is sent (0: none). With
+// `close_stdout` the pipe's reader has gone before the run starts.
+Ended run_and_end(const std::string& name, const char* seconds, int sig, bool close_stdout) {
+  const fs::path dir = temp_dir(name);
+  const std::string wav = (dir / "a.wav").string(), log = (dir / "a.log").string();
+  const std::string exe = std::string(SHOWS_BINARY_DIR) + "/xmshow";
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  if (close_stdout) close(out[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    if (!close_stdout) close(out[0]);
+    close(out[1]);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--seconds", seconds, "--wav", wav.c_str(), "--log", log.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
+  close(out[1]);
+  if (!close_stdout) {
+    // Drain the program's text in the background of this test: a full pipe must not stall it.
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+  }
+  Ended e;
+  if (sig != 0) {
+    // The run is well into its fourth second of sound (bounded: a stuck run fails the test).
+    char sink[4096];
+    for (int i = 0; i < 12000 && (!fs::exists(wav) || fs::file_size(wav) < 44 + 3 * kWavSecond + 8192); ++i) {
+      if (!close_stdout)
+        while (read(out[0], sink, sizeof sink) > 0) {
+        }
+      usleep(5000);
+    }
+    kill(pid, sig);
+  }
+  if (!close_stdout) {
+    fcntl(out[0], F_SETFL, 0);
+    char sink[4096];
+    while (read(out[0], sink, sizeof sink) > 0) {
+    }
+    close(out[0]);
+  }
+  EXPECT_EQ(waitpid(pid, &e.raw, 0), pid);
+  e.wav = slurp(wav);
+  e.log = slurp(log);
+  return e;
+}
+
+// However a headless run ends, its WAV plays the run's samples up to its last second at least
+// and its log holds the run's lines up to then: SIGINT, SIGTERM and SIGHUP finish the files
+// (header for every sample written, the `exit` event) and end the program by the signal;
+// SIGKILL leaves what the last once-a-second update wrote, whole lines and a header whose sizes
+// match whole seconds of samples.
+TEST(Programs, EveryWayOfEndingLeavesPlayableFiles) {
+  const Ended whole = run_and_end("end_ref", "20", 0, false);
+  ASSERT_TRUE(WIFEXITED(whole.raw) && WEXITSTATUS(whole.raw) == 0);
+  const std::string ref_samples = wav_samples(whole.wav);
+  ASSERT_EQ(ref_samples.size(), 20 * kWavSecond);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    const Ended e = run_and_end("end" + std::to_string(sig), "600", sig, false);
+    ASSERT_TRUE(WIFSIGNALED(e.raw)) << "exit status " << WEXITSTATUS(e.raw);
+    EXPECT_EQ(WTERMSIG(e.raw), sig);
+    const std::string samples = wav_samples(e.wav);
+    ASSERT_GE(samples.size(), 3 * kWavSecond);
+    ASSERT_LE(samples.size(), ref_samples.size()) << "the signal came too late for this test";
+    EXPECT_TRUE(samples == ref_samples.substr(0, samples.size()));
+    const double seconds = static_cast<double>(samples.size() / kWavSecond);
+    EXPECT_EQ(log_before(e.log, seconds * 1000), log_before(whole.log, seconds * 1000));
+    if (sig == SIGKILL) {
+      EXPECT_EQ(samples.size() % kWavSecond, 0u);
+      EXPECT_TRUE(e.log.ends_with("\n"));
+      EXPECT_TRUE(whole.log.starts_with(e.log)) << e.log;
+    } else {
+      EXPECT_EQ(e.wav.size(), 44 + samples.size());
+      EXPECT_TRUE(e.log.ends_with("\texit\t" + std::to_string(128 + sig) + "\n")) << e.log;
+    }
+  }
+}
+
+// A closed standard output (`xmshow --headless | head -1`) stops the copy of the program's text
+// and nothing else: the run goes to its end and writes the same files as one whose output is read.
+TEST(Programs, ClosedStandardOutputDoesNotEndTheRun) {
+  const Ended read = run_and_end("stdout_read", "4", 0, false);
+  const Ended closed = run_and_end("stdout_closed", "4", 0, true);
+  ASSERT_TRUE(WIFEXITED(closed.raw)) << "ended by signal " << WTERMSIG(closed.raw);
+  EXPECT_EQ(WEXITSTATUS(closed.raw), 0);
+  EXPECT_EQ(wav_samples(closed.wav).size(), 4 * kWavSecond);
+  EXPECT_TRUE(closed.wav == read.wav);
+  EXPECT_EQ(closed.log, read.log);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The window host under a virtual X display (Xvfb, started here), with SDL's dummy sound
 // driver and with no usable sound driver at all: the window opens in both cases, shows the
-// machine's picture, passes keys to the BIOS buffer, and closing it ends the run with 0.
+// machine's picture, passes keys to the BIOS buffer, and closing it ends the run with 0. Its
+// title says when it runs without sound; a scale too large for the screen is cut down to one
+// that fits.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -110,10 +112,11 @@ TEST(Window, ShowsFramesTakesKeysAndClosesWithOrWithoutSound) {
     setenv("SDL_AUDIODRIVER", c.driver, 1);
     HostOptions opts;
     opts.scale = 1;
-    std::string why;
-    auto host = open_window_host(opts, "window test", why);
+    std::string why, fit_note;
+    auto host = open_window_host(opts, "window test", why, fit_note);
     ASSERT_NE(host, nullptr) << why;
     EXPECT_EQ(why.empty(), c.sound) << why;
+    EXPECT_EQ(fit_note, "");
     if (!c.sound) {
       EXPECT_EQ(why.rfind("no audio device", 0), 0u) << why;
     }
@@ -128,6 +131,7 @@ TEST(Window, ShowsFramesTakesKeysAndClosesWithOrWithoutSound) {
     m.spend(400 * kNsPerMs);
     SDL_Window* window = find_window();
     ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), c.sound ? "window test" : "window test (no sound)");
     SDL_Renderer* renderer = SDL_GetRenderer(window);
     ASSERT_NE(renderer, nullptr);
     std::uint8_t px[3] = {};
@@ -157,6 +161,29 @@ TEST(Window, ShowsFramesTakesKeysAndClosesWithOrWithoutSound) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(host->finish(m, status), "");
   }
+}
+
+// On the 1024x768 screen, --scale 5 (1600x1200) becomes the largest that fits, 3 (960x720), and
+// the note says so; 720x400 text shrunk into the 320x240 of --scale 1 keeps its thin strokes.
+TEST(Window, TakesTheLargestScaleThatFitsTheScreen) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostOptions opts;
+  opts.scale = 5;
+  std::string why, fit_note;
+  auto host = open_window_host(opts, "window test", why, fit_note);
+  ASSERT_NE(host, nullptr) << why;
+  EXPECT_EQ(fit_note, "--scale 5 does not fit the screen's usable 1024x768; the window is 960x720 (--scale 3)");
+  SDL_Window* window = find_window();
+  ASSERT_NE(window, nullptr);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  Machine m;
+  host->start(m);
+  m.spend(30 * kNsPerMs);
+  EXPECT_EQ(host->finish(m, 0), "");
 }
 
 }  // namespace
