@@ -20,7 +20,7 @@ constexpr int kBottomRow = 264;
 constexpr int kMaxEdgeRows = 63;
 constexpr int kMinDifference = -256;  // the differences DIVS and RDIVS have entries for
 constexpr int kMaxDifference = 255;
-constexpr int kMaxSpanWidth = 63;     // the widths RDIVS has entries for
+constexpr int kMaxSpanWidth = 63;  // the widths RDIVS has entries for
 constexpr int kLastColumn = kFrameWidth - 1;
 
 struct vertex {

@@ -91,8 +91,9 @@ TEST(ModshowEffectData, TwoOverlappingDropsKeepTheirSlopesInOneByte) {
   for (int y = 0; y < 127; ++y)
     for (int x = 0; x < 127; ++x) {
       const int h = word(d, static_cast<std::size_t>(y * 128 + x));
-      steepest = std::max({steepest, std::abs(word(d, static_cast<std::size_t>(y * 128 + x + 1)) - h),
-                           std::abs(word(d, static_cast<std::size_t>((y + 1) * 128 + x)) - h)});
+      steepest =
+          std::max({steepest, std::abs(word(d, static_cast<std::size_t>(y * 128 + x + 1)) - h),
+                    std::abs(word(d, static_cast<std::size_t>((y + 1) * 128 + x)) - h)});
     }
   EXPECT_LE(2 * steepest, 127);
   EXPECT_GE(steepest, 40) << "still a rounded drop, not a flat disc";
@@ -102,7 +103,8 @@ TEST(ModshowEffectData, TwoOverlappingDropsKeepTheirSlopesInOneByte) {
     for (const int left : {32, 32 + apart})
       for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
-          field[static_cast<std::size_t>((36 + y) * kW + left + x)] += word(d, static_cast<std::size_t>(y * 128 + x));
+          field[static_cast<std::size_t>((36 + y) * kW + left + x)] +=
+              word(d, static_cast<std::size_t>(y * 128 + x));
     int worst = 0;
     for (int y = 0; y + 1 < kH; ++y)
       for (int x = 0; x + 1 < kW; ++x) {

@@ -139,7 +139,7 @@ TEST_F(Filler, TrianglesOutsideTheLimitsDrawNothing) {
       {"63 rows tall", {100, 0, 0, 0}, {110, 30, 0, 0}, {100, 63, 0, 0}, true},
       {"64 rows tall", {100, 0, 0, 0}, {110, 30, 0, 0}, {100, 64, 0, 0}, false},
       // Edges wider than 63 columns are drawn while every span stays within 63.
-      {"an edge 64 columns wide, spans up to 54", {100, 0, 0, 0}, {164, 10, 0, 0}, {120, 20, 0, 0}, true},
+      {"edge 64 columns, spans to 54", {100, 0, 0, 0}, {164, 10, 0, 0}, {120, 20, 0, 0}, true},
       {"widest span 63", {100, 0, 0, 0}, {100, 10, 0, 0}, {163, 10, 0, 0}, true},
       {"widest span 64", {100, 0, 0, 0}, {100, 10, 0, 0}, {164, 10, 0, 0}, false},
       {"long edge -256 columns", {300, 0, 0, 0}, {290, 3, 0, 0}, {44, 63, 0, 0}, true},
@@ -166,7 +166,8 @@ bool reference_trian(const std::array<int, 4> (&in)[3], std::vector<std::uint8_t
     int x, y, u, v;
   };
   V p[3];
-  for (int i = 0; i < 3; ++i) p[i] = {in[i][0], static_cast<std::int16_t>(in[i][1]), in[i][2], in[i][3]};
+  for (int i = 0; i < 3; ++i)
+    p[i] = {in[i][0], static_cast<std::int16_t>(in[i][1]), in[i][2], in[i][3]};
   for (const V& a : p) {
     if (a.y <= -64 || a.y >= 264 || a.x < 0 || a.x > 319) return false;
     if (a.u < 0 || a.u > 255 || a.v < 0 || a.v > 255) return false;
@@ -176,13 +177,20 @@ bool reference_trian(const std::array<int, 4> (&in)[3], std::vector<std::uint8_t
   // upper vertices on one row the one with the greater column is the top.
   int order[3] = {0, 1, 2};
   const int y1 = p[0].y, y2 = p[1].y, y3 = p[2].y;
-  if (y3 <= y1 && y1 <= y2) order[0] = 2, order[1] = 0, order[2] = 1;
-  else if (y1 <= y2 && y2 <= y3 && y1 < y3) order[0] = 0, order[1] = 1, order[2] = 2;
-  else if (y1 < y3 && y3 < y2) order[0] = 0, order[1] = 2, order[2] = 1;
-  else if (y2 < y1 && y1 <= y3) order[0] = 1, order[1] = 0, order[2] = 2;
-  else if (y3 <= y2 && y2 < y1) order[0] = 2, order[1] = 1, order[2] = 0;
-  else order[0] = 1, order[1] = 2, order[2] = 0;
-  if (p[order[0]].y == p[order[1]].y && p[order[1]].x > p[order[0]].x) std::swap(order[0], order[1]);
+  if (y3 <= y1 && y1 <= y2)
+    order[0] = 2, order[1] = 0, order[2] = 1;
+  else if (y1 <= y2 && y2 <= y3 && y1 < y3)
+    order[0] = 0, order[1] = 1, order[2] = 2;
+  else if (y1 < y3 && y3 < y2)
+    order[0] = 0, order[1] = 2, order[2] = 1;
+  else if (y2 < y1 && y1 <= y3)
+    order[0] = 1, order[1] = 0, order[2] = 2;
+  else if (y3 <= y2 && y2 < y1)
+    order[0] = 2, order[1] = 1, order[2] = 0;
+  else
+    order[0] = 1, order[1] = 2, order[2] = 0;
+  if (p[order[0]].y == p[order[1]].y && p[order[1]].x > p[order[0]].x)
+    std::swap(order[0], order[1]);
   const V t = p[order[0]], m = p[order[1]], b = p[order[2]];
   if (m.y - t.y > 63 || b.y - t.y > 63 || b.y - m.y > 63) return false;
   auto step = [](int d, int h) -> std::int32_t {
@@ -195,7 +203,8 @@ bool reference_trian(const std::array<int, 4> (&in)[3], std::vector<std::uint8_t
     std::int64_t sx, su, sv, lx, lu, lv;
   };
   std::vector<Row> rows;
-  std::int64_t sx = std::int64_t{t.x} << 16, su = std::int64_t{t.u} << 16, sv = std::int64_t{t.v} << 16;
+  std::int64_t sx = std::int64_t{t.x} << 16, su = std::int64_t{t.u} << 16,
+               sv = std::int64_t{t.v} << 16;
   std::int64_t lx = sx, lu = su, lv = sv;
   const int h1 = m.y - t.y, h2 = b.y - t.y, h3 = b.y - m.y;
   int y = t.y;
@@ -223,13 +232,15 @@ bool reference_trian(const std::array<int, 4> (&in)[3], std::vector<std::uint8_t
     // zero in 16.16, as 32-bit additions.
     auto texstep = [n](std::int64_t from, std::int64_t to) {
       const std::int64_t q = (to - from) >> 16;
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(n == 0 ? q * 65536 : q * 65536 / n));
+      return static_cast<std::uint32_t>(
+          static_cast<std::int32_t>(n == 0 ? q * 65536 : q * 65536 / n));
     };
     const std::uint32_t du = texstep(r.su, r.lu), dv = texstep(r.sv, r.lv);
     auto u = static_cast<std::uint32_t>(r.su), v = static_cast<std::uint32_t>(r.sv);
     for (int k = 0; k <= n; ++k) {
       const int x = w >= 0 ? xs + k : xs - k;
-      frame[static_cast<std::size_t>((r.y + 65) * 320 + x)] = tex[((v >> 16) & 0xFF) * 256 + ((u >> 16) & 0xFF)];
+      frame[static_cast<std::size_t>((r.y + 65) * 320 + x)] =
+          tex[((v >> 16) & 0xFF) * 256 + ((u >> 16) & 0xFF)];
       u += du;
       v += dv;
     }
@@ -253,11 +264,14 @@ TEST_F(Filler, RandomTrianglesAsThePlainProcedureDrawsThem) {
     std::array<int, 4> v[3];
     const int top = std::uniform_int_distribution<int>(-63, 263)(rng);
     const int tall = std::uniform_int_distribution<int>(1, 63)(rng);
-    auto rowof = [&] { return std::clamp(top + std::uniform_int_distribution<int>(0, tall)(rng), -63, 263); };
+    auto rowof = [&] {
+      return std::clamp(top + std::uniform_int_distribution<int>(0, tall)(rng), -63, 263);
+    };
     if (coin(rng) == 0) {
       const int x0 = std::uniform_int_distribution<int>(0, 319)(rng);
       for (auto& a : v)
-        a = {std::clamp(x0 + std::uniform_int_distribution<int>(-40, 40)(rng), 0, 319), rowof(), tc(rng), tc(rng)};
+        a = {std::clamp(x0 + std::uniform_int_distribution<int>(-40, 40)(rng), 0, 319), rowof(),
+             tc(rng), tc(rng)};
     } else {
       // Along a line of up to 4 columns a row, each vertex a little off it.
       const double slant = std::uniform_real_distribution<double>(-4.2, 4.2)(rng);
@@ -265,7 +279,8 @@ TEST_F(Filler, RandomTrianglesAsThePlainProcedureDrawsThem) {
       const int off = std::uniform_int_distribution<int>(0, 70)(rng);
       for (auto& a : v) {
         const int y = rowof();
-        const int x = x0 + static_cast<int>(slant * (y - top)) + std::uniform_int_distribution<int>(-off, off)(rng);
+        const int x = x0 + static_cast<int>(slant * (y - top)) +
+                      std::uniform_int_distribution<int>(-off, off)(rng);
         a = {std::clamp(x, 0, 319), y, tc(rng), tc(rng)};
       }
     }
@@ -287,7 +302,8 @@ TEST_F(Filler, RandomTrianglesAsThePlainProcedureDrawsThem) {
           << "triangle " << n << " lies beyond the limits";
     } else {
       ++drawn;
-      const int wide = std::max({v[0][0], v[1][0], v[2][0]}) - std::min({v[0][0], v[1][0], v[2][0]});
+      const int wide =
+          std::max({v[0][0], v[1][0], v[2][0]}) - std::min({v[0][0], v[1][0], v[2][0]});
       if (wide > 63) ++drawn_wide;
     }
     std::fill(frame.begin() + static_cast<std::ptrdiff_t>(from),
