@@ -1,5 +1,6 @@
 #include "modshow/effects/trian.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace modshow {
@@ -17,7 +18,9 @@ namespace {
 constexpr int kTopRow = -64;     // rows at or above this, or at or below kBottomRow, are skipped
 constexpr int kBottomRow = 264;
 constexpr int kMaxEdgeRows = 63;
-constexpr int kMaxEdgeColumns = 63;
+constexpr int kMinDifference = -256;  // the differences DIVS and RDIVS have entries for
+constexpr int kMaxDifference = 255;
+constexpr int kMaxSpanWidth = 63;  // the widths RDIVS has entries for
 constexpr int kLastColumn = kFrameWidth - 1;
 
 struct vertex {
@@ -52,10 +55,11 @@ void span(std::uint8_t* row, const edge& s, const edge& l) {
   const std::int32_t w = xl - xs;
   const int n = std::abs(w);
   // Within the triangle limits both ends lie on the row; a span that would not is left out.
-  if (xs < 0 || xs > kLastColumn || xl < 0 || xl > kLastColumn || n > kMaxEdgeColumns) return;
+  if (xs < 0 || xs > kLastColumn || xl < 0 || xl > kLastColumn || n > kMaxSpanWidth) return;
   const std::int32_t qu = (l.u - s.u) >> 16;
   const std::int32_t qv = (l.v - s.v) >> 16;
-  if (qu < -256 || qu > 255 || qv < -256 || qv > 255) return;
+  if (qu < kMinDifference || qu > kMaxDifference || qv < kMinDifference || qv > kMaxDifference)
+    return;
   const std::uint32_t du = span_step(qu, n);
   const std::uint32_t dv = span_step(qv, n);
   auto u = static_cast<std::uint32_t>(s.u);
@@ -79,11 +83,59 @@ bool within_limits(const vertex (&v)[3]) {
     if (a.u < 0 || a.u > 255 || a.v < 0 || a.v > 255) return false;
   }
   for (int i = 0; i < 3; ++i) {
-    const vertex& a = v[i];
-    const vertex& b = v[(i + 1) % 3];
-    if (std::abs(a.y - b.y) > kMaxEdgeRows || std::abs(a.x - b.x) > kMaxEdgeColumns) return false;
+    if (std::abs(v[i].y - v[(i + 1) % 3].y) > kMaxEdgeRows) return false;
   }
   return true;
+}
+
+bool difference_in_table(std::int32_t d) { return d >= kMinDifference && d <= kMaxDifference; }
+
+// The rows of a triangle from its top vertex down: the span of each row is handed to `draw`
+// with the row's address and the short and long edges. The rows drawn are top..bottom - 1,
+// and the bottom row too when the middle vertex shares it.
+template <class Draw>
+void walk(const vertex& top, const vertex& mid, const vertex& bot, Draw&& draw) {
+  const int h1 = mid.y - top.y;
+  const int h2 = bot.y - top.y;
+  const int h3 = bot.y - mid.y;
+  const edge upper = steps(top, mid, h1);
+  const edge along = steps(top, bot, h2);
+  const edge lower = steps(mid, bot, h3);
+
+  edge s{top.x << 16, top.u << 16, top.v << 16};
+  edge l = s;
+  std::uint8_t* row = taby[static_cast<std::size_t>(top.y + kTabyBias)];
+  std::uint8_t* const middle = taby[static_cast<std::size_t>(mid.y + kTabyBias)];
+  std::uint8_t* const bottom = taby[static_cast<std::size_t>(bot.y + kTabyBias)];
+  if (h1 != 0) {
+    do {
+      draw(row, s, l);
+      row += kFrameWidth;
+      l.step(along);
+      s.step(upper);
+    } while (row != middle);
+  } else {
+    s.step(upper);
+  }
+  do {
+    draw(row, s, l);
+    row += kFrameWidth;
+    l.step(along);
+    s.step(lower);
+  } while (row < bottom);
+}
+
+// Whether every span of the triangle is at most kMaxSpanWidth wide. Each edge's column stays
+// between its end vertices' columns, so a triangle no wider than that needs no walk.
+bool spans_in_table(const vertex& top, const vertex& mid, const vertex& bot) {
+  const std::int32_t lo = std::min({top.x, mid.x, bot.x});
+  const std::int32_t hi = std::max({top.x, mid.x, bot.x});
+  if (hi - lo <= kMaxSpanWidth) return true;
+  bool fits = true;
+  walk(top, mid, bot, [&](std::uint8_t*, const edge& s, const edge& l) {
+    fits = fits && std::abs((l.x >> 16) - (s.x >> 16)) <= kMaxSpanWidth;
+  });
+  return fits;
 }
 
 }  // namespace
@@ -132,34 +184,13 @@ void trian() {
   const vertex& top = in[t];
   const vertex& mid = in[m];
   const vertex& bot = in[b];
-  const int h1 = mid.y - top.y;
-  const int h2 = bot.y - top.y;
-  const int h3 = bot.y - mid.y;
-  const edge upper = steps(top, mid, h1);
-  const edge along = steps(top, bot, h2);
-  const edge lower = steps(mid, bot, h3);
-
-  edge s{top.x << 16, top.u << 16, top.v << 16};
-  edge l = s;
-  std::uint8_t* row = taby[static_cast<std::size_t>(top.y + kTabyBias)];
-  std::uint8_t* const middle = taby[static_cast<std::size_t>(mid.y + kTabyBias)];
-  std::uint8_t* const bottom = taby[static_cast<std::size_t>(bot.y + kTabyBias)];
-  if (h1 != 0) {
-    do {
-      span(row, s, l);
-      row += kFrameWidth;
-      l.step(along);
-      s.step(upper);
-    } while (row != middle);
-  } else {
-    s.step(upper);
-  }
-  do {
-    span(row, s, l);
-    row += kFrameWidth;
-    l.step(along);
-    s.step(lower);
-  } while (row < bottom);
+  // Edges wider than the division tables reach, or a span wider than the span steps reach:
+  // the triangle is left out whole.
+  if (!difference_in_table(mid.x - top.x) || !difference_in_table(bot.x - top.x) ||
+      !difference_in_table(bot.x - mid.x) || !spans_in_table(top, mid, bot))
+    return;
+  // A lambda rather than the function itself, so that the span is inlined into the row loop.
+  walk(top, mid, bot, [](std::uint8_t* row, const edge& s, const edge& l) { span(row, s, l); });
 }
 
 }  // namespace modshow

@@ -50,9 +50,10 @@ extern std::array<std::uint8_t*, kTabyEntries> taby;
 void inittaby();
 
 // Draws the triangle of X1..TY3. A triangle with a row outside -63..263, a column outside
-// 0..319, a texture coordinate outside 0..255, an edge taller than 63 rows or wider than 63
-// columns, or all three vertices on one row draws nothing; every other one writes only rows
-// -63..263 of the frame.
+// 0..319, a texture coordinate outside 0..255, an edge taller than 63 rows, an edge whose
+// column difference (from its upper to its lower vertex) lies outside -256..255, a span wider
+// than 63 columns, or all three vertices on one row draws nothing; every other one writes only
+// rows -63..263 of the frame.
 void trian();
 
 // What the filler drew since the counts were last cleared: the caller charges it as CPU work.

@@ -1,6 +1,7 @@
 // The effect parts' generated data files in build/data/modshow: sizes, value ranges and the
 // properties the parts rely on (a light table that tiles and is lit from the upper left, a
-// drop low enough never to carry, pictures that tile or read as cards, rotation offsets inside
+// drop low enough never to carry and gentle enough that two overlapping drops keep their
+// slopes in a byte, pictures that tile or read as cards, rotation offsets inside
 // the picture).
 #include <gtest/gtest.h>
 
@@ -58,8 +59,12 @@ TEST(ModshowEffectData, DropIsARoundBlobThatNeverCarries) {
   ASSERT_EQ(d.size(), 32768u);
   std::uint16_t peak = 0;
   for (std::size_t i = 0; i < 128 * 128; ++i) peak = std::max(peak, word(d, i));
-  EXPECT_GE(peak, 3500);
+  EXPECT_GE(peak, 2000);
   EXPECT_LE(peak, 8191) << "eight stacked drops stay below 65536";
+  // A disc of at least 60 pixels across stands above the shading threshold.
+  int across = 0;
+  for (int x = 0; x < 128; ++x) across += word(d, static_cast<std::size_t>(64 * 128 + x)) >= 1241;
+  EXPECT_GE(across, 60);
   EXPECT_EQ(word(d, 64 * 128 + 64), peak) << "the peak in the middle";
   for (int k = 0; k < 128; ++k) {
     EXPECT_LT(word(d, static_cast<std::size_t>(k)), 10) << "top edge";
@@ -73,6 +78,44 @@ TEST(ModshowEffectData, DropIsARoundBlobThatNeverCarries) {
       ASSERT_EQ(word(d, i), word(d, static_cast<std::size_t>(x * 128 + y))) << "symmetric";
       ASSERT_EQ(word(d, i), word(d, static_cast<std::size_t>(y * 128 + 127 - x))) << "symmetric";
     }
+}
+
+// The drop parts shade each pixel by the height steps to its right and lower neighbours, kept
+// in one signed byte. Where drops overlap their steps add, so two drops, however they overlap,
+// must stay within -128..127: the steepest step of one drop at most half of that. Two drops
+// summed into a field as mercury slides them through each other, and stacked, show it.
+TEST(ModshowEffectData, TwoOverlappingDropsKeepTheirSlopesInOneByte) {
+  const auto d = file("DROP1.DAT");
+  ASSERT_EQ(d.size(), 32768u);
+  int steepest = 0;
+  for (int y = 0; y < 127; ++y)
+    for (int x = 0; x < 127; ++x) {
+      const int h = word(d, static_cast<std::size_t>(y * 128 + x));
+      steepest =
+          std::max({steepest, std::abs(word(d, static_cast<std::size_t>(y * 128 + x + 1)) - h),
+                    std::abs(word(d, static_cast<std::size_t>((y + 1) * 128 + x)) - h)});
+    }
+  EXPECT_LE(2 * steepest, 127);
+  EXPECT_GE(steepest, 40) << "still a rounded drop, not a flat disc";
+  constexpr int kW = 320, kH = 200;
+  for (const int apart : {0, 1, 17, 40, 64, 96}) {
+    std::vector<int> field(kW * kH);
+    for (const int left : {32, 32 + apart})
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+          field[static_cast<std::size_t>((36 + y) * kW + left + x)] +=
+              word(d, static_cast<std::size_t>(y * 128 + x));
+    int worst = 0;
+    for (int y = 0; y + 1 < kH; ++y)
+      for (int x = 0; x + 1 < kW; ++x) {
+        const int h = field[static_cast<std::size_t>(y * kW + x)];
+        if (h < 1241) continue;
+        const int right = field[static_cast<std::size_t>(y * kW + x + 1)] - h;
+        const int down = h - field[static_cast<std::size_t>((y + 1) * kW + x)];
+        worst = std::max({worst, right, -right - 1, down, -down - 1});
+      }
+    EXPECT_LE(worst, 127) << "drops " << apart << " columns apart";
+  }
 }
 
 // Palettes of 6-bit values; the rotator's picture repeats seamlessly across its edges.

@@ -12,8 +12,52 @@ namespace {
 constexpr float kSettled = 1e-30f;
 }  // namespace
 
-LevelSampler::LevelSampler(double lowpass_hz)
-    : tau_ns_(static_cast<double>(kNsPerSecond) / (2.0 * std::numbers::pi * lowpass_hz)) {}
+LevelSampler::LevelSampler(double corner_hz, int poles) {
+  using cplx = std::complex<double>;
+  const int n = std::clamp(poles / 2 * 2, 2, 8);
+  // The Butterworth poles on a circle of radius 1: p_k = e^(i pi (2k + n + 1) / 2n); the upper
+  // half p_0..p_(n/2-1) stand for their conjugates too. H(s) = 1 / prod(s - p_k) = sum r_k /
+  // (s - p_k) with r_k = 1 / prod_(j != k) (p_k - p_j).
+  std::vector<cplx> p(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k)
+    p[static_cast<std::size_t>(k)] =
+        std::polar(1.0, std::numbers::pi * (2 * k + n + 1) / (2.0 * n));
+  const double w =
+      2.0 * std::numbers::pi * corner_hz / static_cast<double>(kNsPerSecond);  // rad/ns
+  double dc = 0;
+  for (int k = 0; k < n / 2; ++k) {
+    cplx den = 1;
+    for (int j = 0; j < n; ++j)
+      if (j != k) den *= p[static_cast<std::size_t>(k)] - p[static_cast<std::size_t>(j)];
+    Mode m;
+    // Scaled to the corner: the pole w p_k with the residue w r_k.
+    m.pole = w * p[static_cast<std::size_t>(k)];
+    m.inv_pole = 1.0 / m.pole;
+    m.rest = -(w / den) * m.inv_pole;
+    m.z = 0;
+    for (int d = 0; d < 256; ++d)
+      m.fine[static_cast<std::size_t>(d)] = std::exp(m.pole * static_cast<double>(d));
+    for (int d = 0; d < 128; ++d)
+      m.coarse[static_cast<std::size_t>(d)] = std::exp(m.pole * static_cast<double>(256 * d));
+    dc += 2 * m.rest.real();
+    modes_.push_back(m);
+  }
+  // A held level comes out at exactly that level once the filter has settled.
+  for (Mode& m : modes_) m.rest /= dc;
+}
+
+std::complex<double> LevelSampler::Mode::decay(std::int64_t d) const {
+  if (d >= 0 && d < 256 * 128)
+    return fine[static_cast<std::size_t>(d & 255)] * coarse[static_cast<std::size_t>(d >> 8)];
+  return std::exp(pole * static_cast<double>(d));
+}
+
+bool LevelSampler::settled() const {
+  if (acc_ != 0 || x1_ != 0 || y1_ != 0) return false;
+  for (const Mode& m : modes_)
+    if (m.z != 0.0) return false;
+  return true;
+}
 
 void LevelSampler::emit(float average) {
   // One-pole DC blocker, corner about 20 Hz at 48 kHz.
@@ -31,19 +75,24 @@ void LevelSampler::emit(float average) {
 
 void LevelSampler::integrate(ns_t dt, float level) {
   const double d = static_cast<double>(dt);
-  if (tau_ns_ == 0) {
+  if (modes_.empty()) {
     acc_ += static_cast<double>(level) * d;
     return;
   }
-  // With the input held at L, the sections' distances from L, u = lp1 - L and v = lp2 - L,
-  // follow u(t) = u0 e^(-t/tau) and v(t) = (v0 + u0 t/tau) e^(-t/tau).
+  // With the input held at L each mode heads for its rest value z_r = L rest:
+  // z(t) = z_r + (z0 - z_r) e^(pt), whose integral over [0, d] is z_r d + (z0 - z_r)(e^(pd) - 1)/p.
   const double l = level;
-  const double u0 = lp1_ - l, v0 = lp2_ - l;
-  const double x = d / tau_ns_;
-  const double e = std::exp(-x);
-  acc_ += l * d + tau_ns_ * (v0 * (1.0 - e) + u0 * (1.0 - e * (1.0 + x)));
-  lp1_ = l + u0 * e;
-  lp2_ = l + (v0 + u0 * x) * e;
+  double area = 0;
+  for (Mode& m : modes_) {
+    const std::complex<double> zr = l * m.rest;
+    const std::complex<double> away = m.z - zr;
+    const std::complex<double> e = m.decay(dt);
+    area += 2.0 * (zr * d + away * (e - 1.0) * m.inv_pole).real();
+    m.z = zr + away * e;
+    // At level zero a mode that has decayed past hearing stops at exactly zero.
+    if (l == 0 && std::abs(m.z.real()) < kSettled && std::abs(m.z.imag()) < kSettled) m.z = 0;
+  }
+  acc_ += area;
 }
 
 // Level zero with the filters at rest: every finished sample is 0, counted without the work.

@@ -286,6 +286,36 @@ TEST(GusDriver, TablesByTheirRules) {
   }
 }
 
+// A tick whose output period lies past the table's 108..907 (a slide's borrow into the high
+// bits, a vibrato at the table's end): the voice's frequency control comes from the same rule
+// as the table, not from the table's nearest end.
+TEST(GusDriver, PeriodsPastTheTableTakeTheFrequencyRule) {
+  static std::uint16_t forced = 0;
+  static modshow::CardOps driver;
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {
+      {428, 193}, {107, 771}, {50, 1650}, {0x1F00, 10}, {1814, 45}, {1, 0xFFFF}};
+  for (auto [period, want] : cases) {
+    SCOPED_TRACE(period);
+    CardRun r("gus,port=240");
+    ASSERT_TRUE(r.start(sinemod()));
+    ASSERT_EQ(r.p->carddev, modshow::kGus);
+    r.run(vpc::kNsPerSecond / 5);  // the note has started
+    // From now on every tick hands channel 0 to the driver with that output period.
+    forced = period;
+    driver = r.inner;
+    r.inner.cardupdate = [](void* ctx, modshow::Player& pl) {
+      pl.chan[0].outperiod = forced;
+      driver.cardupdate(ctx, pl);
+    };
+    const std::size_t ticks = r.ticks.size();
+    r.run(vpc::kNsPerSecond / 20);
+    ASSERT_GT(r.ticks.size(), ticks);
+    EXPECT_EQ(modshow::gusfc(period, 14), want);
+    EXPECT_EQ((Gf1Voice{0x240, 3}.reg(0x81)), want) << "channel 0 on voice 3";
+    r.stop();
+  }
+}
+
 TEST(GusDriver, UploadLayoutAndVoicesOfTheChannels) {
   modfixture::Mod mod;
   mod.samples[0] = modfixture::Sample{500, 0, 64, 0, 1};   // 1000 bytes, one-shot

@@ -1,9 +1,12 @@
 // The triangle filler: its division tables, the rows and spans of flat-top and flat-bottom
-// triangles, the direction of a span and the texels along it, the triangles it leaves out, and
-// random triangles that never write outside the rows they may use.
+// triangles, the direction of a span and the texels along it, the triangles it leaves out,
+// random triangles within its limits drawn pixel for pixel as a plain rendering of the
+// procedure draws them, and random triangles that never write outside the rows they may use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -135,7 +138,14 @@ TEST_F(Filler, TrianglesOutsideTheLimitsDrawNothing) {
       {"columns 0 and 319", {0, 50, 0, 0}, {10, 60, 0, 0}, {0, 70, 0, 0}, true},
       {"63 rows tall", {100, 0, 0, 0}, {110, 30, 0, 0}, {100, 63, 0, 0}, true},
       {"64 rows tall", {100, 0, 0, 0}, {110, 30, 0, 0}, {100, 64, 0, 0}, false},
-      {"64 columns wide", {100, 0, 0, 0}, {164, 10, 0, 0}, {120, 20, 0, 0}, false},
+      // Edges wider than 63 columns are drawn while every span stays within 63.
+      {"edge 64 columns, spans to 54", {100, 0, 0, 0}, {164, 10, 0, 0}, {120, 20, 0, 0}, true},
+      {"widest span 63", {100, 0, 0, 0}, {100, 10, 0, 0}, {163, 10, 0, 0}, true},
+      {"widest span 64", {100, 0, 0, 0}, {100, 10, 0, 0}, {164, 10, 0, 0}, false},
+      {"long edge -256 columns", {300, 0, 0, 0}, {290, 3, 0, 0}, {44, 63, 0, 0}, true},
+      {"long edge -257 columns", {300, 0, 0, 0}, {290, 3, 0, 0}, {43, 63, 0, 0}, false},
+      {"long edge 255 columns", {44, 0, 0, 0}, {54, 3, 0, 0}, {299, 63, 0, 0}, true},
+      {"long edge 256 columns", {44, 0, 0, 0}, {54, 3, 0, 0}, {300, 63, 0, 0}, false},
       {"texture column 256", {100, 0, 256, 0}, {110, 10, 0, 0}, {100, 20, 0, 0}, false},
       {"texture row -1", {100, 0, 0, -1}, {110, 10, 0, 0}, {100, 20, 0, 0}, false},
   };
@@ -145,6 +155,166 @@ TEST_F(Filler, TrianglesOutsideTheLimitsDrawNothing) {
     trian();
     EXPECT_EQ(!spans().empty(), c.draws) << c.what;
   }
+}
+
+// The procedure written plainly: the steps divided out as the tables hold them, one pixel at a
+// time. Draws into `frame` (row r at offset (r + 65) x 320) and says whether the triangle lies
+// within the filler's limits; one that does not is left undrawn.
+bool reference_trian(const std::array<int, 4> (&in)[3], std::vector<std::uint8_t>& frame,
+                     const std::vector<std::uint8_t>& tex) {
+  struct V {
+    int x, y, u, v;
+  };
+  V p[3];
+  for (int i = 0; i < 3; ++i)
+    p[i] = {in[i][0], static_cast<std::int16_t>(in[i][1]), in[i][2], in[i][3]};
+  for (const V& a : p) {
+    if (a.y <= -64 || a.y >= 264 || a.x < 0 || a.x > 319) return false;
+    if (a.u < 0 || a.u > 255 || a.v < 0 || a.v > 255) return false;
+  }
+  if (p[0].y == p[1].y && p[1].y == p[2].y) return false;
+  // Top, middle, bottom: by row, the first-listed of equal rows on top, except that of two
+  // upper vertices on one row the one with the greater column is the top.
+  int order[3] = {0, 1, 2};
+  const int y1 = p[0].y, y2 = p[1].y, y3 = p[2].y;
+  if (y3 <= y1 && y1 <= y2)
+    order[0] = 2, order[1] = 0, order[2] = 1;
+  else if (y1 <= y2 && y2 <= y3 && y1 < y3)
+    order[0] = 0, order[1] = 1, order[2] = 2;
+  else if (y1 < y3 && y3 < y2)
+    order[0] = 0, order[1] = 2, order[2] = 1;
+  else if (y2 < y1 && y1 <= y3)
+    order[0] = 1, order[1] = 0, order[2] = 2;
+  else if (y3 <= y2 && y2 < y1)
+    order[0] = 2, order[1] = 1, order[2] = 0;
+  else
+    order[0] = 1, order[1] = 2, order[2] = 0;
+  if (p[order[0]].y == p[order[1]].y && p[order[1]].x > p[order[0]].x)
+    std::swap(order[0], order[1]);
+  const V t = p[order[0]], m = p[order[1]], b = p[order[2]];
+  if (m.y - t.y > 63 || b.y - t.y > 63 || b.y - m.y > 63) return false;
+  auto step = [](int d, int h) -> std::int32_t {
+    return static_cast<std::int32_t>((std::int64_t{d} * 65536 + 32767) / std::max(h, 1));
+  };
+  for (int d : {m.x - t.x, b.x - t.x, b.x - m.x})
+    if (d < -256 || d > 255) return false;
+  struct Row {
+    int y;
+    std::int64_t sx, su, sv, lx, lu, lv;
+  };
+  std::vector<Row> rows;
+  std::int64_t sx = std::int64_t{t.x} << 16, su = std::int64_t{t.u} << 16,
+               sv = std::int64_t{t.v} << 16;
+  std::int64_t lx = sx, lu = su, lv = sv;
+  const int h1 = m.y - t.y, h2 = b.y - t.y, h3 = b.y - m.y;
+  int y = t.y;
+  if (h1 != 0) {
+    for (; y < m.y; ++y) {
+      rows.push_back({y, sx, su, sv, lx, lu, lv});
+      lx += step(b.x - t.x, h2), lu += step(b.u - t.u, h2), lv += step(b.v - t.v, h2);
+      sx += step(m.x - t.x, h1), su += step(m.u - t.u, h1), sv += step(m.v - t.v, h1);
+    }
+  } else {
+    sx += step(m.x - t.x, 0), su += step(m.u - t.u, 0), sv += step(m.v - t.v, 0);
+  }
+  do {
+    rows.push_back({y, sx, su, sv, lx, lu, lv});
+    ++y;
+    lx += step(b.x - t.x, h2), lu += step(b.u - t.u, h2), lv += step(b.v - t.v, h2);
+    sx += step(b.x - m.x, h3), su += step(b.u - m.u, h3), sv += step(b.v - m.v, h3);
+  } while (y < b.y);
+  for (const Row& r : rows)
+    if (std::abs((r.lx >> 16) - (r.sx >> 16)) > 63) return false;
+  for (const Row& r : rows) {
+    const int xs = static_cast<int>(r.sx >> 16), w = static_cast<int>((r.lx >> 16) - xs);
+    const int n = std::abs(w);
+    // The texel steps: the integer part of the difference over the width, truncated toward
+    // zero in 16.16, as 32-bit additions.
+    auto texstep = [n](std::int64_t from, std::int64_t to) {
+      const std::int64_t q = (to - from) >> 16;
+      return static_cast<std::uint32_t>(
+          static_cast<std::int32_t>(n == 0 ? q * 65536 : q * 65536 / n));
+    };
+    const std::uint32_t du = texstep(r.su, r.lu), dv = texstep(r.sv, r.lv);
+    auto u = static_cast<std::uint32_t>(r.su), v = static_cast<std::uint32_t>(r.sv);
+    for (int k = 0; k <= n; ++k) {
+      const int x = w >= 0 ? xs + k : xs - k;
+      frame[static_cast<std::size_t>((r.y + 65) * 320 + x)] =
+          tex[((v >> 16) & 0xFF) * 256 + ((u >> 16) & 0xFF)];
+      u += du;
+      v += dv;
+    }
+  }
+  return true;
+}
+
+// Random triangles within the frame's rows and columns and the texture: small ones anywhere and
+// long slanted ones whose edges run up to 255 columns across while their spans stay narrow.
+// Each is drawn into a clean frame by the filler and by the plain procedure, which must agree
+// pixel for pixel, and one the procedure finds beyond the limits must leave the frame as it was.
+TEST_F(Filler, RandomTrianglesAsThePlainProcedureDrawsThem) {
+  for (std::uint32_t i = 0; i < kTextureBytes; ++i)
+    tex[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);  // every texel told apart
+  texture = tex;
+  std::mt19937 rng(28);
+  std::uniform_int_distribution<int> tc(0, 255), coin(0, 3);
+  std::vector<std::uint8_t> want(frame.size(), kUntouched);
+  int drawn = 0, drawn_wide = 0, refused = 0;
+  for (int n = 0; n < 30000; ++n) {
+    std::array<int, 4> v[3];
+    const int top = std::uniform_int_distribution<int>(-63, 263)(rng);
+    const int tall = std::uniform_int_distribution<int>(1, 63)(rng);
+    auto rowof = [&] {
+      return std::clamp(top + std::uniform_int_distribution<int>(0, tall)(rng), -63, 263);
+    };
+    if (coin(rng) == 0) {
+      const int x0 = std::uniform_int_distribution<int>(0, 319)(rng);
+      for (auto& a : v)
+        a = {std::clamp(x0 + std::uniform_int_distribution<int>(-40, 40)(rng), 0, 319), rowof(),
+             tc(rng), tc(rng)};
+    } else {
+      // Along a line of up to 4 columns a row, each vertex a little off it.
+      const double slant = std::uniform_real_distribution<double>(-4.2, 4.2)(rng);
+      const int x0 = std::uniform_int_distribution<int>(0, 319)(rng);
+      const int off = std::uniform_int_distribution<int>(0, 70)(rng);
+      for (auto& a : v) {
+        const int y = rowof();
+        const int x = x0 + static_cast<int>(slant * (y - top)) +
+                      std::uniform_int_distribution<int>(-off, off)(rng);
+        a = {std::clamp(x, 0, 319), y, tc(rng), tc(rng)};
+      }
+    }
+    set(v[0], v[1], v[2]);
+    trian();
+    const bool inside = reference_trian(v, want, tex);
+    const int lo = std::min({v[0][1], v[1][1], v[2][1]}) + kFrameMarginRows;
+    const int hi = std::max({v[0][1], v[1][1], v[2][1]}) + kFrameMarginRows;
+    const std::size_t from = static_cast<std::size_t>(lo) * kFrameWidth;
+    const std::size_t count = static_cast<std::size_t>(hi - lo + 1) * kFrameWidth;
+    ASSERT_EQ(std::memcmp(frame.data() + from, want.data() + from, count), 0)
+        << "triangle " << n << ": (" << v[0][0] << ", " << v[0][1] << ") (" << v[1][0] << ", "
+        << v[1][1] << ") (" << v[2][0] << ", " << v[2][1] << ")";
+    if (!inside) {
+      ++refused;
+      ASSERT_TRUE(std::all_of(frame.begin() + static_cast<std::ptrdiff_t>(from),
+                              frame.begin() + static_cast<std::ptrdiff_t>(from + count),
+                              [](std::uint8_t c) { return c == kUntouched; }))
+          << "triangle " << n << " lies beyond the limits";
+    } else {
+      ++drawn;
+      const int wide =
+          std::max({v[0][0], v[1][0], v[2][0]}) - std::min({v[0][0], v[1][0], v[2][0]});
+      if (wide > 63) ++drawn_wide;
+    }
+    std::fill(frame.begin() + static_cast<std::ptrdiff_t>(from),
+              frame.begin() + static_cast<std::ptrdiff_t>(from + count), kUntouched);
+    std::fill(want.begin() + static_cast<std::ptrdiff_t>(from),
+              want.begin() + static_cast<std::ptrdiff_t>(from + count), kUntouched);
+  }
+  // Both kinds occur often: triangles drawn though wider than 63 columns, and ones left out.
+  EXPECT_GT(drawn_wide, 3000) << drawn;
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(drawn, 10000);
 }
 
 // Random triangles, most of them beyond the limits, with random texture coordinates: the two

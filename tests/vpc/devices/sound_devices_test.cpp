@@ -1,7 +1,11 @@
-// The printer-port DAC and the PC speaker as heard on the audio bus, and the card profiles.
+// The printer-port DAC and the PC speaker as heard on the audio bus (with the speaker cone's
+// response to pulse-width playback), and the card profiles.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
 #include <vector>
 
 #include "vpc/machine/sound_cards.h"
@@ -103,6 +107,77 @@ TEST(Speaker, SettlesIntoExactSilenceAndComesBackOnItsOwnSample) {
   const std::vector<std::int16_t> start2(out.begin() + 2 * first2, out.begin() + 2 * (first2 + 200));
   EXPECT_EQ(start2, start1);
   EXPECT_GT(rms(start2), 3000.0);
+}
+
+// Pulse-width playback as a DAC driver does it on the speaker: channel 2 in mode 0, a count
+// of 1..54 written every 54 timer counts (22096 times a second), each write starting a low
+// pulse of that many counts; the rest of the byte's period the speaker is driven. Plays
+// `bytes` counts and gives back the speaker's output and, at `hz`, the Fourier coefficients
+// over the same stretch of the output and of the driven waveform.
+struct PwmRun {
+  std::complex<double> out, in;
+  std::vector<std::int16_t> stereo;
+};
+PwmRun pwm(const std::function<int(int)>& count, int bytes, double hz) {
+  constexpr double kTick = 1e9 / 1193182.0;  // ns
+  Machine m;
+  outp(0x43, 0x90);  // channel 2, low byte only, mode 0
+  outp(0x61, inp(0x61) | 0x03);
+  const ns_t t0 = m.now();
+  std::vector<ns_t> at;
+  std::vector<int> widths;
+  for (int k = 0; k < bytes; ++k) {
+    m.spend(t0 + static_cast<ns_t>(std::llround(54.0 * kTick * k)) - m.now());
+    at.push_back(m.now());
+    widths.push_back(count(k));
+    outp(0x42, static_cast<std::uint8_t>(widths.back()));
+  }
+  m.spend(static_cast<ns_t>(54.0 * kTick));
+  PwmRun r;
+  m.audio.pull_until(m.now(), r.stereo);
+  // Measure after the first 0.1 s (the DC blocker settled), over whole output samples.
+  const auto first = AudioBus::frames_at(t0 + kNsPerSecond / 10);
+  const auto last = AudioBus::frames_at(at.back()) - 1;
+  const double w = 2 * std::numbers::pi * hz;
+  auto turn = [&](double secs) { return std::polar(1.0, -w * secs); };
+  for (auto n = first; n < last; ++n) r.out += double(r.stereo[2 * n]) * turn(double(n) / 48000);
+  // The driven stretches [write + width, next write), in output-sample units like the sum.
+  const double from = double(first) / 48000, to = double(last) / 48000;
+  for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+    const double a = std::max(from, (double(at[k]) + widths[k] * kTick) / 1e9);
+    const double b = std::min(to, double(at[k + 1]) / 1e9);
+    if (b > a) r.in += (turn(a) - turn(b)) / std::complex<double>(0, w) * 48000.0;
+  }
+  return r;
+}
+
+// The cone's low-pass keeps the music band flat to within 1 dB up to 8 kHz and takes the
+// steady 22 kHz carrier of pulse-width playback below -50 dBFS.
+TEST(Speaker, ConeKeepsTheMusicBandAndDropsTheCarrier) {
+  constexpr double kCarrier = 1193182.0 / 54;
+  constexpr int kBytes = 22096 * 6 / 10;  // 0.6 s
+  // The carrier at the silence level (count 28, byte 80h) and at half duty, where it is
+  // strongest.
+  for (const int width : {28, 27}) {
+    const PwmRun r = pwm([&](int) { return width; }, kBytes, kCarrier);
+    const std::size_t samples = r.stereo.size() / 2 - 4800 - 2;
+    const double level = 2 * std::abs(r.out) / double(samples) / 32768;
+    EXPECT_LT(20 * std::log10(level), -50.0) << "count " << width;
+  }
+  // Tones carried by the pulse widths: the output's share of what the waveform holds at that
+  // frequency, at 8 kHz against 1 kHz.
+  auto gain = [&](double hz) {
+    const PwmRun r = pwm(
+        [&](int k) {
+          return 28 + int(std::lround(20 * std::sin(2 * std::numbers::pi * hz * k / 22096.0)));
+        },
+        kBytes, hz);
+    return std::abs(r.out) / std::abs(r.in);
+  };
+  const double low = gain(1000);
+  EXPECT_GT(low, 0.0);
+  for (const double hz : {4000.0, 8000.0})
+    EXPECT_LT(std::abs(20 * std::log10(gain(hz) / low)), 1.0) << hz << " Hz";
 }
 
 TEST(CardProfiles, ParseTable) {
