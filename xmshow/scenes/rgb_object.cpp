@@ -65,9 +65,9 @@ std::uint8_t background_index(background_class c, double level) {
 }
 
 // How much of a floor pixel the grid lights, 0-1: x across from the vanishing point, row the
-// pixel row's top below the horizon. The floor is seen from above in the screen's square units
-// (a row is kRowAspect of them): a floor point at distance z and lateral offset X shows at
-// (f X / z, f / z), so lines of constant X converge on the vanishing point and lines of constant
+// pixel row's top below the horizon. The floor is seen from one unit above it, in the screen's
+// square units (a row is kRowAspect of them): a floor point at distance z and lateral offset X
+// shows at (f X / z, f / z), so lines of constant X converge on the vanishing point and lines of constant
 // z crowd toward the horizon. The lines have one width on the floor and each pixel is sampled
 // 4 x 4 times; each family of lines fades out where its lines come closer than a few pixels, so
 // the far floor goes dark instead of aliasing.
