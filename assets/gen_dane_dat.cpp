@@ -359,7 +359,8 @@ Record glow_mask() {
     return r;
 }
 
-// Sunset over the sea: sky 0-95, sun 96-127, far hills 128-159, near hills 160-191, sea 192-255.
+// Sunset over the sea: black 0, sky 1-95, sun 96-127, far hills 128-159, near hills 160-191,
+// sea 192-255.
 Record sunset() {
     Record r{Image(320, 200), {}};
     const int horizon = 130;
@@ -372,7 +373,7 @@ Record sunset() {
             if (y > near) return shade((y - near) / 40.0 + 0.2 * fbm(x, y, 320, 20, 2, 103), 160, 32, x, y);
             if (y > far) return shade((y - far) / 30.0, 128, 32, x, y);
             if (sd < 28) return shade(1 - sd / 28, 96, 32, x, y);
-            return shade(y / 130.0 + 0.08 * std::exp(-sd / 60), 0, 96, x, y);
+            return shade(y / 130.0 + 0.08 * std::exp(-sd / 60), 1, 95, x, y);
         }
         // Sea: darker toward the viewer, with a glittering path under the sun.
         const double depth = (y - horizon) / 70.0;
@@ -380,7 +381,8 @@ Record sunset() {
         const double path = std::exp(-std::pow((x - 200) / (18 + 40 * depth), 2)) * ripple;
         return shade(0.45 * (1 - depth) + 0.55 * path, 192, 64, x, y);
     });
-    r.palette.ramp(0, 96, {{6, 4, 20}, {24, 8, 34}, {50, 18, 30}, {62, 38, 18}, {63, 52, 26}});
+    // Entry 0 stays black: it is the screen the intro's halves slide onto.
+    r.palette.ramp(1, 95, {{6, 4, 20}, {24, 8, 34}, {50, 18, 30}, {62, 38, 18}, {63, 52, 26}});
     r.palette.ramp(96, 32, {{63, 44, 14}, {63, 63, 46}});
     r.palette.ramp(128, 32, {{26, 12, 30}, {18, 8, 24}});
     r.palette.ramp(160, 32, {{10, 4, 14}, {3, 1, 5}});
@@ -424,15 +426,19 @@ Record ringed_planet() {
 }
 
 // A shaded sphere over a neon grid at the horizon (shown through the RGB display: rows 31-163).
+// There a picture row is three scan lines, 1.8 times a pixel's width high on the 4:3 screen, so
+// the sphere is measured with rows 1.8 units tall to show round.
 Record neon_sphere() {
+    constexpr double kRowAspect = 1.8, kRadius = 46;
     Record r{Image(320, 200), {}};
     const int horizon = 112;
     paint(r.image, [&](int x, int y) -> uint8_t {
-        const double dx = x - 160.0, dy = y - 82.0, d = std::hypot(dx, dy);
-        if (d < 46) {
-            const double nz = std::sqrt(1 - (d / 46) * (d / 46));
-            const double l = clamp01(0.1 + 0.9 * (nz * 0.6 - dx / 46 * 0.3 - dy / 46 * 0.5));
-            const double highlight = std::pow(clamp01(nz * 0.5 - dx / 46 * 0.4 - dy / 46 * 0.6 + 0.1), 12);
+        const double dx = x - 160.0, dy = (y - 82.0) * kRowAspect, d = std::hypot(dx, dy);
+        if (d < kRadius) {
+            const double nz = std::sqrt(1 - (d / kRadius) * (d / kRadius));
+            const double l = clamp01(0.1 + 0.9 * (nz * 0.6 - dx / kRadius * 0.3 - dy / kRadius * 0.5));
+            const double highlight =
+                std::pow(clamp01(nz * 0.5 - dx / kRadius * 0.4 - dy / kRadius * 0.6 + 0.1), 12);
             return shade(clamp01(l * 0.85 + highlight), 128, 128, x, y);
         }
         if (y < horizon) return shade(y / static_cast<double>(horizon), 0, 64, x, y);

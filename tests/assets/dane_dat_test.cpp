@@ -137,6 +137,29 @@ TEST_F(DaneDat, LandscapeTextureColourFollowsHeightAlongTheDiagonal) {
     EXPECT_LT(band_mean(248, 256), 16);   // the lowest: the bottom
 }
 
+// The intro's halves slide onto the screen that the mode set cleared to colour 0, so the intro
+// picture's entry 0 is black; the sphere of record 14, shown through the RGB display where a
+// row is 1.8 pixel widths high, is 1.8 times as wide in pixels as it is high in rows (round).
+TEST_F(DaneDat, PicturesLookRightWhereTheyAreShown) {
+    ASSERT_EQ(bytes_->size(), kArchiveSize);
+    const uint8_t* intro = palette(kRecords[11]);
+    EXPECT_EQ(intro[0] + intro[1] + intro[2], 0);
+
+    const uint8_t* px = image(kRecords[13]);  // sphere colours 128-255, sky and grid below
+    int left = 320, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (px[y * 320 + x] >= 128) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_GT(width, 60);
+    EXPECT_NEAR(width / (1.8 * height), 1.0, 0.05) << width << " x " << height;
+    EXPECT_GE(top, 31);  // all of it on the rows the display shows
+    EXPECT_LE(bottom, 163);
+}
+
 double luminance(const uint8_t* pal, uint8_t index) {
     return 0.3 * pal[index * 3] + 0.59 * pal[index * 3 + 1] + 0.11 * pal[index * 3 + 2];
 }

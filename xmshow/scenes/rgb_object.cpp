@@ -64,6 +64,37 @@ std::uint8_t background_index(background_class c, double level) {
   return static_cast<std::uint8_t>(64 * c + std::clamp(std::lround(63 * level), 0L, 63L));
 }
 
+// How much of a floor pixel the grid lights, 0-1: x across from the vanishing point, row the
+// pixel row's top below the horizon. The floor is seen from one unit above it, in the screen's
+// square units (a row is kRowAspect of them): a floor point at distance z and lateral offset X
+// shows at (f X / z, f / z), so lines of constant X converge on the vanishing point and lines of constant
+// z crowd toward the horizon. The lines have one width on the floor and each pixel is sampled
+// 4 x 4 times; each family of lines fades out where its lines come closer than a few pixels, so
+// the far floor goes dark instead of aliasing.
+double grid_cover(double x, double row) {
+  constexpr double kAcross = 6;       // cells across per unit of x / sy: one every 17 pixels at the bottom
+  constexpr double kFocal = 100;      // focal length in square units: cells foreshorten toward the horizon
+  constexpr double kHalfLine = 0.05;  // half a line's width, in cells
+  constexpr int kSamples = 4;
+  const auto fade_in = [](double gap, double from, double to) {
+    const double t = std::clamp((gap - from) / (to - from), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+  };
+  const double sy = (row + 0.5) * kRowAspect;
+  // The gaps between neighbouring lines, square to them, in square units.
+  const double across_gap = sy / kAcross * sy / std::hypot(x, sy), depth_gap = sy * sy / (kFocal * kAcross);
+  const double across_weight = fade_in(across_gap, 2, 5), depth_weight = fade_in(depth_gap, 2, 5.5);
+  double lit = 0;
+  for (int a = 0; a < kSamples; ++a)
+    for (int b = 0; b < kSamples; ++b) {
+      const double y = (row + (a + 0.5) / kSamples) * kRowAspect, sx = x + (b + 0.5 - kSamples / 2.0) / kSamples;
+      const double across = sx * kAcross / y, depth = kFocal * kAcross / y;
+      lit += std::max(std::fabs(across - std::round(across)) < kHalfLine ? across_weight : 0.0,
+                      std::fabs(depth - std::round(depth)) < kHalfLine ? depth_weight : 0.0);
+    }
+  return lit / (kSamples * kSamples);
+}
+
 std::array<std::uint8_t, 320 * 100> make_background() {
   constexpr double kHorizon = 44, kCentre = 155, kSunRadius = 46;
   std::array<std::uint8_t, 320 * 100> p{};
@@ -80,12 +111,9 @@ std::array<std::uint8_t, 320 * 100> make_background() {
         else
           v = background_index(sky, 1 + y / kHorizon);
       } else {
-        // The floor seen from above the horizon: depth 1 / y, across x / y.
-        const double depth = 60 / (y + 0.5), across = x / (y + 0.5) * 6;
-        const double fx = std::fabs(across - std::round(across)), fz = std::fabs(depth - std::round(depth));
-        const bool line = fx < 0.06 * (1 + y / 20) || fz < 0.08 * y / 6;
         const double near = std::min(1.0, y / 56);
-        v = line ? background_index(grid, 0.35 + 0.65 * near) : background_index(floor_, near);
+        const double cover = grid_cover(i + 0.5 - kCentre, j - kHorizon);
+        v = cover >= 0.1 ? background_index(grid, (0.35 + 0.65 * near) * cover) : background_index(floor_, near);
       }
       p[static_cast<std::size_t>(320 * j + i)] = v;
     }

@@ -14,7 +14,7 @@ constexpr int kWidth = 320, kHeight = 200;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAspect = 1.2;  // mode 13h pixels are 1.2 times as tall as wide
 constexpr double kDepthScale = 4000;  // V = kDepthScale / distance, less its value at the far corner
-constexpr double kNearest = 20;       // the vanishing point's disc: one depth inside this distance
+constexpr double kCore = 20;          // the distance inside which depth grows at a steady rate
 
 enum class tunnel_shape { round, square };
 
@@ -28,16 +28,25 @@ double distance(const shape_rule& r, double dx, double dy) {
   return r.shape == tunnel_shape::round ? std::hypot(dx, dy) : std::max(std::fabs(dx), std::fabs(dy));
 }
 
+// Depth at a distance from the vanishing point: perspective, kDepthScale / distance, down to
+// the core; inside it depth grows on at the rate it has at the core's edge (10 texels a pixel),
+// past 255 and round again, so the tunnel goes on to the vanishing point with its rings no
+// closer than they are there, where finer rings would break up into noise.
+double depth_at(double distance) {
+  if (distance >= kCore) return kDepthScale / distance;
+  return kDepthScale / kCore + kDepthScale / (kCore * kCore) * (kCore - distance);
+}
+
 std::unique_ptr<tunnel_map_pair> build(const shape_rule& r) {
   auto pair = std::make_unique<tunnel_map_pair>();
   double far = 0;
   for (double cx : {0.0, kWidth - 1.0})
     for (double cy : {0.0, kHeight - 1.0}) far = std::max(far, distance(r, cx - r.cx, (cy - r.cy) * kAspect));
-  const double far_depth = kDepthScale / far;
+  const double far_depth = depth_at(far);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const double dx = x - r.cx, dy = (y - r.cy) * kAspect;
-      const double depth = kDepthScale / std::max(distance(r, dx, dy), kNearest) - far_depth;
+      const double depth = depth_at(distance(r, dx, dy)) - far_depth;
       const double angle = std::atan2(dy, dx) / (2 * kPi) * 256 + r.twist * depth;
       const auto i = static_cast<std::size_t>(y * kWidth + x);
       pair->u[i] = static_cast<std::uint8_t>(static_cast<long>(std::floor(angle)) & 0xFF);

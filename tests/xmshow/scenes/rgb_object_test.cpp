@@ -132,6 +132,42 @@ TEST_F(RgbObject, AFrameDrawsTheRingInGreysAndTheBackgroundOnlyOnItsModeFrame) {
   EXPECT_EQ(background_sum(), 0);
 }
 
+// The background's floor (picture rows 44-99 under the horizon) is a grid seen in perspective:
+// a line along the floor lights a row or two, never a band; the lines that run toward the
+// horizon converge, so the gaps between them widen from the horizon down; and the lines along
+// the floor come closer together toward the horizon.
+TEST(RgbObjectBackground, TheFloorIsAGridThatConvergesOnTheHorizon) {
+  const auto is_grid = [](int x, int row) { return object_background[static_cast<std::size_t>(320 * row + x)] / 64 == 2; };
+  std::vector<int> lines;  // rows where a line along the floor starts
+  int lit_run = 0;         // rows in a row lit from side to side
+  double previous_gap = 0;
+  for (int row = 44; row < 100; ++row) {
+    std::vector<int> starts;  // where the lines toward the horizon cross the row
+    int count = 0;
+    for (int x = 0; x < 310; ++x) {
+      count += is_grid(x, row);
+      if (is_grid(x, row) && (x == 0 || !is_grid(x - 1, row))) starts.push_back(x);
+    }
+    if (count > 310 / 2) {
+      if (lit_run++ == 0) lines.push_back(row);
+      ASSERT_LE(lit_run, 2) << "rows to " << row << " are a solid band";
+      continue;
+    }
+    lit_run = 0;
+    if (starts.size() < 8) continue;  // far off, where the lines fade out
+    std::vector<int> gaps;
+    for (std::size_t k = 1; k < starts.size(); ++k) gaps.push_back(starts[k] - starts[k - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    const double gap = gaps[gaps.size() / 2];
+    EXPECT_GE(gap, previous_gap) << "row " << row;
+    previous_gap = gap;
+  }
+  EXPECT_GE(previous_gap, 12);  // at the bottom the lines stand well apart
+  ASSERT_GE(lines.size(), 4u);
+  for (std::size_t k = 2; k < lines.size(); ++k)
+    EXPECT_GE(lines[k] - lines[k - 1], lines[k - 1] - lines[k - 2]) << "line at row " << lines[k];
+}
+
 using PictureDisplay = RgbFixture;
 
 TEST_F(PictureDisplay, RgbPictureShowsRows31To163OnPageZeroAndLeavesTheOtherPageBlack) {

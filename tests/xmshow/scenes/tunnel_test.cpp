@@ -80,6 +80,35 @@ TEST(TunnelMaps, AngleGoesRoundAndDepthGrowsFromTheCornerToTheVanishingPoint) {
   EXPECT_FALSE(std::equal(tunnel_pair_a().v.begin(), tunnel_pair_a().v.end(), tunnel_pair_b().v.begin()));
 }
 
+// Depth goes on to the vanishing point: walking in to it along the row through it, V only ever
+// steps forward (modulo 256), and by more than a whole turn, so it wraps; and no two neighbouring
+// pixels anywhere are more than a few texels apart in depth, so the rings near the vanishing
+// point stay rings and do not break up into noise.
+TEST(TunnelMaps, DepthWrapsOnTheWayToTheVanishingPointInSmallSteps) {
+  const auto step = [](std::uint8_t from, std::uint8_t to) { return static_cast<std::uint8_t>(to - from); };
+  const auto apart = [&](std::uint8_t a, std::uint8_t b) { return std::min(step(a, b), step(b, a)); };
+  const struct {
+    const tunnel_map_pair* pair;
+    int row, vanishing_x;
+  } cases[] = {{&tunnel_pair_a(), 100, 159}, {&tunnel_pair_b(), 84, 129}};
+  for (const auto& c : cases) {
+    const auto& v = c.pair->v;
+    int travelled = 0;
+    for (int x = 1; x <= c.vanishing_x; ++x) {
+      const int s = step(v[static_cast<std::size_t>(320 * c.row + x - 1)], v[static_cast<std::size_t>(320 * c.row + x)]);
+      ASSERT_LE(s, 12) << "x " << x;
+      travelled += s;
+    }
+    EXPECT_GT(travelled, 300);
+    int largest = 0;
+    for (std::size_t i = 320; i < 64000; ++i) {
+      largest = std::max<int>(largest, apart(v[i], v[i - 320]));
+      if (i % 320) largest = std::max<int>(largest, apart(v[i], v[i - 1]));
+    }
+    EXPECT_LE(largest, 12);
+  }
+}
+
 TEST(PanelSets, EachSetTilesTheFrameOnce) {
   scene_test::Rig r;
   const struct {
