@@ -425,15 +425,18 @@ Record ringed_planet() {
     return r;
 }
 
-// A shaded sphere over a neon grid at the horizon (shown through the RGB display: rows 31-163).
-// There a picture row is three scan lines, 1.8 times a pixel's width high on the 4:3 screen, so
-// the sphere is measured with rows 1.8 units tall to show round.
+// Pictures shown through the RGB display: there a picture row is three scan lines, 1.8 times a
+// pixel's width high on the 4:3 screen, so round shapes are measured with rows this tall.
+constexpr double kRgbRowAspect = 1.8;
+
+// A shaded sphere over a neon grid at the horizon (shown through the RGB display: rows 31-163),
+// round on screen.
 Record neon_sphere() {
-    constexpr double kRowAspect = 1.8, kRadius = 46;
+    constexpr double kRadius = 46;
     Record r{Image(320, 200), {}};
     const int horizon = 112;
     paint(r.image, [&](int x, int y) -> uint8_t {
-        const double dx = x - 160.0, dy = (y - 82.0) * kRowAspect, d = std::hypot(dx, dy);
+        const double dx = x - 160.0, dy = (y - 82.0) * kRgbRowAspect, d = std::hypot(dx, dy);
         if (d < kRadius) {
             const double nz = std::sqrt(1 - (d / kRadius) * (d / kRadius));
             const double l = clamp01(0.1 + 0.9 * (nz * 0.6 - dx / kRadius * 0.3 - dy / kRadius * 0.5));
@@ -454,11 +457,13 @@ Record neon_sphere() {
     return r;
 }
 
-// Interference of two ring systems in a cycling rainbow palette.
+// Interference of two ring systems in a cycling rainbow palette, shown through the RGB display
+// with round rings.
 Record interference() {
     Record r{Image(320, 200), {}};
     paint(r.image, [](int x, int y) {
-        const double a = std::hypot(x - 110.0, y - 80.0), b = std::hypot(x - 220.0, y - 120.0);
+        const double a = std::hypot(x - 110.0, (y - 80.0) * kRgbRowAspect);
+        const double b = std::hypot(x - 220.0, (y - 120.0) * kRgbRowAspect);
         const double v = art::fract((a + b) / 48.0 + 0.5 * std::sin(a / 17.0) * std::sin(b / 23.0) * 0.3);
         const double fade = std::fabs(std::sin((a - b) / 30.0));
         return static_cast<uint8_t>(static_cast<int>(v * 128) + (fade > 0.5 ? 128 : 0));
