@@ -24,7 +24,9 @@ mesh make_envmap_object() {
     profile.push_back({kOuter * std::sin(a), kOuter * std::cos(a), std::sin(a), std::cos(a)});
   }
   profile.push_back({kOuter - kWall / 2, -kWall / 2, 0, -1});  // the top of the lip
-  for (const double t : {90.0, 70.0, 50.0, 30.0, 12.0, 4.0}) {
+  // The last ring lies on the axis: its 107 vertices meet in the inner bottom's pole, so the
+  // inside is closed (an open ring there showed the background through the bowl as a dot).
+  for (const double t : {90.0, 70.0, 50.0, 30.0, 12.0, 0.0}) {
     const double a = radians(t);
     profile.push_back({kInner * std::sin(a), kInner * std::cos(a), -std::sin(a), -std::cos(a)});
   }

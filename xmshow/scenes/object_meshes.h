@@ -5,8 +5,9 @@
 namespace xmshow {
 
 // A chrome bowl with a rolled lip (1356 vertices, 2603 faces, slot 0): outside, lip and inside
-// as one surface, closed at the outer bottom by a pole and left open in a hole four units
-// across at the inner bottom. Normals of length 68 (the scene rotates it at scale 110000).
+// as one surface, closed at the outer bottom by a pole and at the inner bottom by a ring drawn
+// together on the axis (its faces with two corners there have no area and are never drawn).
+// Normals of length 68 (the scene rotates it at scale 110000).
 inline constexpr int kEnvmapObjectVertices = 1356;
 inline constexpr int kEnvmapObjectFaces = 2603;
 const mesh& envmap_object();
