@@ -68,6 +68,15 @@ mesh make_wobble_object() {
   return b.take();
 }
 
+// The scene approaches with the mark at its start angle, 90 degrees on all three axes, which
+// takes an object point (x, y, z) to (-x, -z, -y). The mark is drawn as it should face the
+// viewer there, in screen directions (x right, y down, z toward the viewer), and stored turned
+// back by that rotation: screen (X, Y, Z) is object (-X, -Z, -Y).
+surface_point facing_at_start(const surface_point& s) {
+  const auto turn_back = [](vec3 v) { return vec3{-v.x, -v.z, -v.y}; };
+  return {turn_back(s.p), turn_back(s.n)};
+}
+
 mesh make_finale_object() {
   mesh_builder b(188, 0);
   // The ring: a torus in the screen plane.
@@ -76,7 +85,7 @@ mesh make_finale_object() {
     const double a = 2 * kPi * i / 149, t = 2 * kPi * j / 16;
     const vec3 n{std::cos(t) * std::cos(a), std::cos(t) * std::sin(a), std::sin(t)};
     const vec3 centre{kRingRadius * std::cos(a), kRingRadius * std::sin(a), 0};
-    return surface_point{centre + n * kTube, n};
+    return facing_at_start({centre + n * kTube, n});
   });
   // The bar: from the lower left to the upper right (rows grow downward), pointed at both ends.
   const double slant = radians(50);
@@ -93,7 +102,7 @@ mesh make_finale_object() {
     const auto ring = b.ring(kAround, [&](double f) {
       const double a = 2 * kPi * f;
       const vec3 radial = side * std::cos(a) + depth * std::sin(a);
-      return surface_point{axis * st.along + radial * st.radius, radial + axis * st.taper};
+      return facing_at_start({axis * st.along + radial * st.radius, radial + axis * st.taper});
     });
     if (s > 0) b.join_rings(previous, kAround, ring, kAround);
     previous = ring;

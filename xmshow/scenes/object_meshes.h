@@ -21,8 +21,10 @@ const mesh& wobble_object();
 
 // The show's mark in 3D (2969 vertices, 5704 faces, slot 0): a ring (a torus of 149 x 16,
 // radius 95 to the outside of its tube) crossed by a slanting bar pointed at both ends (5 rings
-// of 117, 236 long). The approach ends at z = 263, where the ring fills most of the screen's
-// height. Normals of length 188 (scale 40000).
+// of 117, 236 long), built so that at the scene's start angle (90 on all three axes) it faces
+// the viewer with the bar from the lower left to the upper right, as the stamped logo does.
+// The approach ends at z = 263, where the ring fills most of the screen's height. Normals of
+// length 188 (scale 40000).
 inline constexpr int kFinaleObjectVertices = 2969;
 inline constexpr int kFinaleObjectFaces = 5704;
 const mesh& finale_object();

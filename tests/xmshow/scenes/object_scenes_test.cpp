@@ -242,6 +242,30 @@ TEST(SceneMeshes, HaveTheirCountsSlotsAndOutwardFaces) {
   }
 }
 
+// The finale approaches at 90 degrees on all three axes without turning: there the mark faces
+// the viewer, its ring round and flat across the screen and its bar from the lower left to the
+// upper right (rows grow downward), as the stamped logo shows it.
+TEST(FinaleObject, FacesTheViewerAtTheApproachAngle) {
+  vpc::Machine machine;
+  const mesh& m = finale_object();
+  const int n = m.vertices();
+  load_mesh(m);
+  rotate_object_envmap(90, 90, 90, 40000, n);
+  const auto extent = [n](const std::int16_t* v) {
+    const auto [lo, hi] = std::minmax_element(v, v + n);
+    return *hi - *lo;
+  };
+  EXPECT_GT(extent(rotated_x), 100);
+  EXPECT_GT(extent(rotated_y), 100);
+  EXPECT_LT(extent(rotated_z), 25) << "the ring's tube, not its diameter, in depth";
+  int tip = 0;
+  for (int i = 1; i < n; ++i) {
+    const auto reach = [](int i) { return std::hypot(rotated_x[i], rotated_y[i]); };
+    if (reach(i) > reach(tip)) tip = i;
+  }
+  EXPECT_LT(rotated_x[tip] * rotated_y[tip], 0) << "a bar tip at the upper right or lower left";
+}
+
 // The inits: border colour through the attribute controller, the logo's DAC entry, the frame
 // clock restarted, and the background raised into the upper palette half where they do it.
 TEST(ObjectSceneInits, SetBorderLogoColourClockAndPicture) {
