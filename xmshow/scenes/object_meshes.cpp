@@ -53,16 +53,41 @@ mesh make_envmap_object() {
 mesh make_wobble_object() {
   constexpr double kRadius = 28;
   // 16 vertices a ring: the wobble's x and z wave repeats every 8 vertex numbers and its y
-  // wave every 16, so every ring gets the same two lobes and the blob bulges as one.
+  // wave every 16, so every ring gets the same two lobes and the blob bulges as one; the
+  // vertices of one column move together, neighbouring columns up to 9 units apart, most of it
+  // along (1, 0, 1) (the x and z wave). The blob's axis lies along (1, 0, 1), so that part only
+  // slides the columns along their own edges and only the y wave (up to 3 units) moves them
+  // across: no face between two columns turns over. At a pole all 16 columns meet, moving up
+  // to 25 units apart, so the rings stop 45 degrees short of each pole (a smaller ring next to
+  // a pole lets the pole's motion turn faces of its fan over), and the poles stand 1.4 radii
+  // out, 17 units beyond the last ring, so that the columns' ends, which rise and fall by up to
+  // 11 units, seldom stand out past the pole as a notch (with the pole on the curve they often
+  // did); the ends stay convex at rest. The profile is the superellipse |y|^3 + |r|^3 = 28^3 rather than a circle:
+  // its flatter sides bend less where the columns slide, so the wobbled blob has fewer and
+  // shallower hollows, which the painter's order (nearest face first) would show as seams.
   constexpr int kRings = 18, kSegments = 16;
+  constexpr double kFirstRing = 45, kPoleOut = 1.4;
+  const double root_half = std::sqrt(0.5);
+  // Revolution about y turned onto the axis (1, 0, 1): (x, y, z) -> x (0, 1, 0) +
+  // y (1, 0, 1) / sqrt 2 + z (1, 0, -1) / sqrt 2.
+  const auto onto_axis = [&](vec3 v) {
+    return vec3{(v.y + v.z) * root_half, v.x, (v.y - v.z) * root_half};
+  };
+  // The profile point at angle t from the top pole and its outward normal.
+  const auto point = [&](double t, double f) {
+    const double c = std::cos(t), s = std::abs(std::sin(t));
+    const double y = -kRadius * std::copysign(std::cbrt(c * c), c), r = kRadius * std::cbrt(s * s);
+    const double ny = -std::copysign(std::cbrt(c * c * c * c), c), nr = std::cbrt(s * s * s * s);
+    const surface_point p = revolved(r, y, nr, ny, f);
+    return surface_point{onto_axis(p.p), onto_axis(p.n)};
+  };
   mesh_builder b(26, 4);
-  const auto top = b.vertex({0, -kRadius, 0}, {0, -1, 0});
+  const auto top = b.vertex(onto_axis({0, -kRadius * kPoleOut, 0}), onto_axis({0, -1, 0}));
   const auto first = b.grid(kRings, kSegments, false, true, [&](int r, int c) {
-    const double polar = kPi * (r + 1) / (kRings + 1), f = static_cast<double>(c) / kSegments;
-    return revolved(kRadius * std::sin(polar), -kRadius * std::cos(polar), std::sin(polar),
-                    -std::cos(polar), f);
+    const double t = radians(kFirstRing + (180 - 2 * kFirstRing) * r / (kRings - 1));
+    return point(t, static_cast<double>(c) / kSegments);
   });
-  const auto bottom = b.vertex({0, kRadius, 0}, {0, 1, 0});
+  const auto bottom = b.vertex(onto_axis({0, kRadius * kPoleOut, 0}), onto_axis({0, 1, 0}));
   b.fan(top, first, kSegments);
   b.fan(bottom, static_cast<std::uint16_t>(first + (kRings - 1) * kSegments), kSegments);
   return b.take();

@@ -12,9 +12,12 @@ inline constexpr int kEnvmapObjectVertices = 1356;
 inline constexpr int kEnvmapObjectFaces = 2603;
 const mesh& envmap_object();
 
-// A round blob: a sphere of 18 rings of 16 vertices and two poles (290 vertices, 576 faces,
-// slot 4), radius 28, normals of length 26: the scale grows from 170000 to about 340000 over
-// the section, and the environment map reads within its 256 texels for nearly all of it.
+// A round blob (290 vertices, 576 faces, slot 4): 18 rings of 16 vertices on the superellipse
+// of revolution |y|^3 + |r|^3 = 28^3 about the axis (1, 0, 1), between 45 degrees off one pole
+// and 45 off the other, and two poles 39 out from the centre, so that no face turns over under
+// the wobble (object_meshes.cpp tells why). Normals of length 26: the scale grows from 170000
+// to about 340000 over the section, and the environment map reads within its 256 texels for
+// nearly all of it.
 inline constexpr int kWobbleObjectVertices = 290;
 inline constexpr int kWobbleObjectFaces = 576;
 const mesh& wobble_object();
