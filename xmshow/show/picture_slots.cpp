@@ -1,6 +1,6 @@
 // The picture slots and the built-in textures of slots 0 and 2: two environment maps (a bright
-// highlight with a horizon line, in a cool chrome ramp; a ringed highlight in a gold ramp) on
-// colours 0-127. Both palettes repeat their 128 entries in 128-255.
+// highlight over a darker lower half, in a cool chrome ramp; a ringed highlight in a gold ramp)
+// on colours 0-127. Both palettes repeat their 128 entries in 128-255.
 #include "xmshow/show/picture_slots.h"
 
 #include <algorithm>
@@ -27,13 +27,13 @@ int centre_distance(int x, int y) {
   return isqrt(u * u + v * v);
 }
 
-// A shiny sphere's reflection: bright in the middle, a dark horizon across the lower half,
-// a soft second light at the upper left.
+// A shiny sphere's reflection: bright in the middle, the lower half shading off smoothly to
+// two thirds (a ground without an edge: the map's rows show as lines across the object, so a
+// step or a line in them would cut every frame), a soft second light at the upper left.
 std::uint8_t chrome_texel(int x, int y) {
   const int d = centre_distance(x, y);
   int c = 127 - d * 110 / 181;
-  if (y > 150) c = c * 2 / 3;                     // ground below the horizon
-  if (y >= 146 && y <= 150) c = c / 4;            // the horizon line
+  if (y > 120) c = c * (405 - (y - 120)) / 405;  // 1 at row 120, 2/3 at row 255
   const int lu = x - 80, lv = y - 70;             // second light
   const int ld = isqrt(lu * lu + lv * lv);
   if (ld < 24) c += (24 - ld) * 2;

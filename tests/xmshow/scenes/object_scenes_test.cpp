@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "tests/xmshow/render/test_mesh.h"
 #include "vpc/machine/machine.h"
@@ -18,6 +20,7 @@
 #include "xmshow/scenes/scene_common.h"
 #include "xmshow/scenes/small_object.h"
 #include "xmshow/scenes/two_objects_meshes.h"
+#include "xmshow/scenes/wave.h"
 #include "xmshow/scenes/water_meshes.h"
 #include "xmshow/show/dos_blocks.h"
 #include "xmshow/show/picture_slots.h"
@@ -240,6 +243,81 @@ TEST(SceneMeshes, HaveTheirCountsSlotsAndOutwardFaces) {
     EXPECT_GT(visible_face_count, all / 4) << c.name;
     EXPECT_LT(visible_face_count, all * 3 / 4) << c.name;
   }
+}
+
+vec3 corner(const std::int16_t* x, const std::int16_t* y, const std::int16_t* z, int i) {
+  return {double(x[i]), double(y[i]), double(z[i])};
+}
+
+vec3 face_turn(const face_record& f, const std::int16_t* x, const std::int16_t* y,
+               const std::int16_t* z) {
+  const vec3 a = corner(x, y, z, f.first);
+  return cross(corner(x, y, z, f.second) - a, corner(x, y, z, f.third) - a);
+}
+
+// The wobble repeats every 32 phases (its x and z wave steps 32 entries a phase and its y wave
+// 16 through a table that repeats every 512); over all of them no face of the blob turns over,
+// though neighbouring vertices slide 8 units and more against each other, and the blob stays
+// one closed surface (every edge joins two faces, wound opposite ways).
+TEST(WobbleObject, NoFaceTurnsOverAnywhereInTheWobble) {
+  vpc::Machine machine;
+  const mesh& m = wobble_object();
+  const int n = m.vertices();
+  int turned = 0;
+  double largest_slide = 0;
+  for (std::uint32_t phase = 0; phase < 32; ++phase) {
+    load_mesh(m);
+    wobble_vertices(phase, static_cast<std::uint32_t>(n));
+    for (const face_record& f : m.faces) {
+      const vec3 before = face_turn(f, m.x.data(), m.y.data(), m.z.data());
+      const vec3 after = face_turn(f, model_x, model_y, model_z);
+      turned += dot(before, after) <= 0;
+      const int c[] = {f.first, f.second, f.third};
+      for (int k = 0; k < 3; ++k) {
+        const int i = c[k], j = c[(k + 1) % 3];
+        const vec3 now = corner(model_x, model_y, model_z, i) - corner(model_x, model_y, model_z, j);
+        const vec3 was = corner(m.x.data(), m.y.data(), m.z.data(), i) -
+                         corner(m.x.data(), m.y.data(), m.z.data(), j);
+        const vec3 slide = now - was;
+        largest_slide = std::max(largest_slide, std::sqrt(dot(slide, slide)));
+      }
+    }
+  }
+  EXPECT_EQ(turned, 0);
+  EXPECT_GE(largest_slide, 8.0) << "the wobble bends the blob, not only moves it";
+  std::map<std::pair<int, int>, int> edges;
+  for (const face_record& f : m.faces) {
+    const int c[] = {f.first, f.second, f.third};
+    for (int k = 0; k < 3; ++k) ++edges[{c[k], c[(k + 1) % 3]}];
+  }
+  for (const auto& [edge, uses] : edges) {
+    ASSERT_EQ(uses, 1) << edge.first << "-" << edge.second;
+    ASSERT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+  }
+}
+
+// The finale approaches at 90 degrees on all three axes without turning: there the mark faces
+// the viewer, its ring round and flat across the screen and its bar from the lower left to the
+// upper right (rows grow downward), as the stamped logo shows it.
+TEST(FinaleObject, FacesTheViewerAtTheApproachAngle) {
+  vpc::Machine machine;
+  const mesh& m = finale_object();
+  const int n = m.vertices();
+  load_mesh(m);
+  rotate_object_envmap(90, 90, 90, 40000, n);
+  const auto extent = [n](const std::int16_t* v) {
+    const auto [lo, hi] = std::minmax_element(v, v + n);
+    return *hi - *lo;
+  };
+  EXPECT_GT(extent(rotated_x), 100);
+  EXPECT_GT(extent(rotated_y), 100);
+  EXPECT_LT(extent(rotated_z), 25) << "the ring's tube, not its diameter, in depth";
+  int tip = 0;
+  for (int i = 1; i < n; ++i) {
+    const auto reach = [](int i) { return std::hypot(rotated_x[i], rotated_y[i]); };
+    if (reach(i) > reach(tip)) tip = i;
+  }
+  EXPECT_LT(rotated_x[tip] * rotated_y[tip], 0) << "a bar tip at the upper right or lower left";
 }
 
 // The inits: border colour through the attribute controller, the logo's DAC entry, the frame

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,24 @@ TEST(PictureSlots, BuiltInTexturesUseColours0To127) {
   }
   EXPECT_EQ(xmshow::slot_images[1][12345], 0);
   EXPECT_EQ(xmshow::slot_palettes[3][0], 0);
+}
+
+// The objects read these maps through their normals, so one row or column of the map runs as
+// a line across the object on the screen: a line or a step in the map cuts every frame.
+TEST(PictureSlots, BuiltInEnvironmentMapsShadeWithoutLinesOrSteps) {
+  xmshow::reset_picture_slots();
+  for (int slot : {0, 2}) {
+    const auto* img = xmshow::slot_images[slot];
+    int steepest = 0;
+    for (int y = 0; y < 255; ++y) {
+      for (int x = 0; x < 255; ++x) {
+        const int here = img[256 * y + x];
+        steepest = std::max({steepest, std::abs(img[256 * y + x + 1] - here),
+                             std::abs(img[256 * (y + 1) + x] - here)});
+      }
+    }
+    EXPECT_LE(steepest, 4) << "slot " << slot;
+  }
 }
 
 }  // namespace
