@@ -69,7 +69,7 @@ void showdrops() {
     const auto col = static_cast<std::uint8_t>(h[i + 1] - here + 128);
     picture[i] = light[static_cast<std::uint32_t>(row) << 8 | col];
   }
-  vpc::work(vpc::Work::effect_pixel, kPixels);
+  vpc::work(vpc::Work::drop_pixel, kPixels);
   vpc::vga_write_block(0, picture.data(), kPixels);
   vpc::frame_presented();
   clear_drop_field(kFieldBytes);

@@ -72,15 +72,15 @@ void transform(const std::array<std::int16_t, kMaxVertices>& x,
   }
 }
 
-enum class facemode { mirrored, culled, ratio };
-
 // A texture coordinate of mode 3: (trunc(r / c) + 128) mod 256, and 0 for c = 0.
 std::int32_t ratio(std::int32_t r, std::int32_t c) {
   const std::int32_t qt = c == 0 ? 128 : r / c;
   return (qt + 128) & 0xFF;
 }
 
-void drawfaces(facemode mode) {
+}  // namespace
+
+void drawfaces(int mode) {
   std::memcpy(objframe_screen(), curback, kShownBytes);
   vpc::work(vpc::Work::memory_byte, kShownBytes);
   trianwork = {};
@@ -106,7 +106,7 @@ void drawfaces(facemode mode) {
         }
         *xs[k] = viewx[v];
         *ys[k] = viewy[v];
-        if (mode == facemode::ratio) {
+        if (mode == 3) {
           *us[k] = ratio(r, p);
           *vs[k] = ratio(r, q);
         } else {
@@ -114,19 +114,16 @@ void drawfaces(facemode mode) {
           *vs[k] = q & 0xFF;
         }
       }
-      if (mode != facemode::mirrored && away == 3) continue;
+      if (mode != 1 && away == 3) continue;
       trian();
       ++drawn;
     }
   }
-  vpc::work(vpc::Work::face_listed, drawn);
-  if (mode == facemode::ratio) vpc::work(vpc::Work::point_projected, 6 * drawn);
-  vpc::work(vpc::Work::span_drawn, trianwork.spans);
-  vpc::work(vpc::Work::pixel_drawn, trianwork.pixels);
-  showframe();
+  vpc::work(vpc::Work::face_drawn, drawn);
+  if (mode == 3) vpc::work(vpc::Work::ratio_divided, 6 * drawn);
+  vpc::work(vpc::Work::trian_row, trianwork.spans);
+  vpc::work(vpc::Work::trian_pixel, trianwork.pixels);
 }
-
-}  // namespace
 
 const std::array<std::int32_t, 256>& costab = kCos;
 const std::array<std::int32_t, 256>& sintab = kSin;
@@ -136,12 +133,12 @@ std::uint8_t* objframe_screen() { return objframe.data() + kFrameMarginRows * kF
 
 void changeview() {
   transform(objx, objy, objz, sx, sy, sz, viewx, viewy, viewz);
-  vpc::work(vpc::Work::vertex_rotated, static_cast<std::uint64_t>(vcount));
+  vpc::work(vpc::Work::object_point_turned, static_cast<std::uint64_t>(vcount));
 }
 
 void changenormals() {
   transform(objnx, objny, objnz, nsx, nsy, nsz, viewnx, viewny, viewnz);
-  vpc::work(vpc::Work::normal_rotated, static_cast<std::uint64_t>(vcount));
+  vpc::work(vpc::Work::object_point_turned, static_cast<std::uint64_t>(vcount));
 }
 
 void sort() {
@@ -163,14 +160,28 @@ void sort() {
     ++count;
     bucket[count * kBuckets + static_cast<std::uint32_t>(key)] = static_cast<std::uint32_t>(f);
   }
-  vpc::work(vpc::Work::face_listed, static_cast<std::uint64_t>(n));
+  vpc::work(vpc::Work::face_bucketed, static_cast<std::uint64_t>(n));
 }
 
-void showfaces() { drawfaces(facemode::mirrored); }
-void showfacesculled() { drawfaces(facemode::culled); }
-void showfacesratio() { drawfaces(facemode::ratio); }
+void showfaces() {
+  drawfaces(1);
+  showframe();
+}
+void showfacesculled() {
+  drawfaces(2);
+  showframe();
+}
+void showfacesratio() {
+  drawfaces(3);
+  showframe();
+}
 
 void showpoints() {
+  drawpoints();
+  showframe();
+}
+
+void drawpoints() {
   std::uint8_t* const screen = objframe_screen();
   std::memcpy(screen, curback, kShownBytes);
   vpc::work(vpc::Work::memory_byte, kShownBytes);
@@ -185,8 +196,7 @@ void showpoints() {
     const std::int32_t off = rowoff + viewx[static_cast<std::size_t>(i)];
     if (off >= kLow && off < kHigh) screen[off] = kDotColour;
   }
-  vpc::work(vpc::Work::pixel_drawn, static_cast<std::uint64_t>(n));
-  showframe();
+  vpc::work(vpc::Work::object_dot, static_cast<std::uint64_t>(n));
 }
 
 void showframe() {

@@ -62,6 +62,10 @@ void showpoints();
 void showfaces();
 void showfacesculled();
 void showfacesratio();
+// The background and the object drawn into the frame, not yet shown: what showpoints (mode 0)
+// and the three face routines (modes 1-3) draw before they call showframe.
+void drawpoints();
+void drawfaces(int mode);
 // Writes `curpal` to the DAC, all 256 entries.
 void putpalette();
 

@@ -32,7 +32,7 @@ void fadepall() {
   std::array<std::uint8_t, kPaletteBytes> out;
   for (int i = 0; i < kPaletteBytes; ++i)
     out[i] = static_cast<std::uint8_t>(mul8(t, dst[i], pf) + mul8(t, src[i], ps));
-  vpc::work(vpc::Work::effect_pixel, kPaletteBytes);
+  vpc::work(vpc::Work::fade_component, kPaletteBytes);
   write_dac(out);
   const int steps = steps_for(temptime);
   std::int32_t pos = pallpos;

@@ -57,7 +57,7 @@ void makeheattab() {
       heattab[static_cast<std::size_t>(s)][static_cast<std::size_t>(n)] =
           static_cast<std::uint8_t>(std::min(255, std::max(0, s + n - 3) / n));
   }
-  vpc::work(vpc::Work::memory_byte, sizeof heattab);
+  vpc::work(vpc::Work::heattab_entry, sizeof heattab);
 }
 
 void firepattern() {
@@ -113,7 +113,7 @@ void firemove() {
         out[2 * i] = lattice::reflect[v];
         out[2 * i + 1] = heattab[sum][n];
       });
-  vpc::work(vpc::Work::effect_pixel, 2 * lattice::kCells);
+  vpc::work(vpc::Work::fire_move_cell, lattice::kCells);
 }
 
 void fireshow() { lattice::show(grid_at(scrbuffptrp), 2, 1); }

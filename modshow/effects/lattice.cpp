@@ -106,6 +106,7 @@ int particles(std::uint8_t cell) { return __builtin_popcount(cell & 0x7F); }
 
 void collide(std::span<std::uint8_t> grid, int stride, turns& t) {
   std::uint8_t* cells = grid.data();
+  std::uint64_t chosen = 0;
   for (int i = kCells - 1; i >= 0; --i) {
     std::uint8_t& s = cells[i * stride];
     // Walls and classes of one state keep their cell; counting their turns on the spare
@@ -114,8 +115,10 @@ void collide(std::span<std::uint8_t> grid, int stride, turns& t) {
     const std::uint8_t n = r[0];
     const std::uint8_t c = ++t.counter[n];
     s = r[choicerows[n][c]];
+    chosen += n != 1;
   }
-  vpc::work(vpc::Work::effect_pixel, kCells);
+  vpc::work(vpc::Work::lattice_collide_cell, kCells);
+  vpc::work(vpc::Work::lattice_collide_choice, chosen);
 }
 
 namespace {
@@ -147,7 +150,7 @@ void propagate(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, i
   } else {
     propagate_cells<1>(src.data(), dst.data());
   }
-  vpc::work(vpc::Work::effect_pixel, kCells);
+  vpc::work(vpc::Work::lattice_move_cell, kCells);
 }
 
 std::uint32_t nextgrid(std::uint8_t& toggle, std::uint32_t gap) {
@@ -204,7 +207,7 @@ void show(std::span<const std::uint8_t> grid, int stride, int pick) {
     vpc::vga_write_block(static_cast<std::uint32_t>(160 * y + 80), line.data(), 80);
     vpc::vga_write_block(static_cast<std::uint32_t>(160 * y + 160), line.data(), 80);
   }
-  vpc::work(vpc::Work::memory_byte, kCells);
+  vpc::work(vpc::Work::lattice_cell_shown, kCells);
 }
 
 }  // namespace modshow::lattice

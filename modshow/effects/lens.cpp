@@ -69,7 +69,7 @@ void drawlens_into(std::span<std::uint8_t, 64000> screen) {
     }
     drawn += static_cast<std::uint32_t>(last - first + 1);
   }
-  vpc::work(vpc::Work::effect_pixel, drawn);
+  vpc::work(vpc::Work::lens_pixel, drawn);
 }
 
 void drawlens() {

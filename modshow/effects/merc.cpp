@@ -75,6 +75,7 @@ void morph(const std::array<mercshape, 2>& keys, mercshape& out, std::uint8_t a,
   const auto ma = static_cast<std::uint8_t>(w - 128);
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = add8(mul8(t, static_cast<std::uint8_t>(sb[i]), mb), mul8(t, static_cast<std::uint8_t>(sa[i]), ma));
+  vpc::work(vpc::Work::multable_lookup, 2 * out.size());
 }
 
 mercmatrix makerot(std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, int steps) {
@@ -99,6 +100,7 @@ mercmatrix makerot(std::uint8_t sx, std::uint8_t sy, std::uint8_t sz, int steps)
       r[i][j] = static_cast<std::int8_t>(static_cast<std::int16_t>(sum) >> 6);
     }
   mercangle.a3 = advance(mercangle.a3, sz, steps);
+  vpc::work(vpc::Work::rotation_product, 2 * 27);
   return r;
 }
 
@@ -113,6 +115,7 @@ std::array<std::array<std::int8_t, 2>, 8> transform_points(const mercshape& p, c
     for (int c = 0; c < 2; ++c)
       out[n][c] = add8(add8(T(px, r[0][c]), T(py, r[1][c])), T(pz, r[2][c]));
   }
+  vpc::work(vpc::Work::multable_lookup, 8 * 2 * 3);
   return out;
 }
 
@@ -149,7 +152,6 @@ void mainmerc() {
     sd_regs[6] = static_cast<std::uint8_t>(w);
     const mercmatrix r = makerot(sd_regs[1], sd_regs[2], sd_regs[3], steps);
     const auto points = transform_points(shape, r);
-    vpc::work(vpc::Work::vertex_rotated, 8);
     for (int n = 8; n >= 1; --n)
       putdrop(drop1ptr, merc_drop_offset(points[n - 1][0], points[n - 1][1]), kDropSize);
     wait_retrace_start();

@@ -12,7 +12,7 @@ void makemul() {
     const auto b = static_cast<std::int8_t>(i >> 8);
     t[i] = static_cast<std::uint8_t>((a * b) >> 7);
   }
-  vpc::work(vpc::Work::memory_byte, kMultableBytes);
+  vpc::work(vpc::Work::multable_entry, kMultableBytes);
 }
 
 }  // namespace modshow

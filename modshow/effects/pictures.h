@@ -31,5 +31,7 @@ extern std::uint32_t anglerows;  // 256 rows of 320 texel offsets from "plurd.d1
 constexpr std::uint32_t kAngleRowsBytes = 163840;
 constexpr std::uint32_t kRotpicBytes = kPictureRecord + kPicturePixels;
 void rotateframe();
+// The first half of rotateframe: the frame built in `rotframe` for the current turn and scroll.
+void rotatepicture();
 
 }  // namespace modshow

@@ -61,7 +61,7 @@ void initrotator() {
   for (std::uint32_t y = 0; y < 256; ++y) rotrows[y] = 320 * y;
 }
 
-void rotateframe() {
+void rotatepicture() {
   const std::uint8_t k = rotator.rotangle;
   copy_row(rowpairs[k][0], colline);
   copy_row(rowpairs[k][1], rowline);
@@ -78,8 +78,13 @@ void rotateframe() {
     std::uint8_t* out = frame.data() + 320 * r;
     for (std::uint32_t c = 0; c < kRowValues; ++c) out[c] = row[colline[c]];
   }
-  vpc::work(vpc::Work::effect_pixel, kPicturePixels);
+  vpc::work(vpc::Work::rotator_pixel, kPicturePixels);
+}
+
+void rotateframe() {
+  rotatepicture();
   wait_retrace_start();
+  const auto frame = vpc::mem(rotframe, kPicturePixels);
   vpc::vga_write_block(rotvideo - vpc::Memory::kVgaWindow, frame.data(), kPicturePixels);
   vpc::frame_presented();
   const int steps = frame_steps();

@@ -81,7 +81,7 @@ void vecframe(const vecview& v) {
     vecprev[k] = static_cast<std::uint16_t>(off);
     vpc::vga_write8(off, d.near ? kNear : kFar);
   }
-  vpc::work(vpc::Work::vertex_rotated, kVecPoints);
+  vpc::work(vpc::Work::dot_turned, kVecPoints);
   vpc::frame_presented();
 }
 

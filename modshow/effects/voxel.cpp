@@ -48,7 +48,7 @@ void voxel() {
   }
   const int x0 = cam.xp & 255, y0 = cam.yp & 255;
   const int zobs = static_cast<int>(cam.zobs);
-  std::uint64_t drawn = 0;
+  std::uint64_t tested = 0, drawn = 0;
   for (int d = 0; d < kDepths; ++d) {
     spanw = 360 / (2 * d + 1) + 4;
     const auto p = static_cast<std::int16_t>(d * c);
@@ -74,6 +74,7 @@ void voxel() {
       const int off = static_cast<std::int8_t>(rows[static_cast<std::size_t>((zobs - h / 8 - kDiv32Low) * kDepths + d)]);
       if (off > 99 || off < -100) continue;
       const int row = off + 100;
+      tested += static_cast<std::uint64_t>(spanw);
       for (int x = sx; x < sx + spanw; ++x) {
         std::uint8_t& top = ybuf[static_cast<std::size_t>(x)];
         if (row < top) {
@@ -84,8 +85,9 @@ void voxel() {
       }
     }
   }
-  vpc::work(vpc::Work::effect_pixel, kDepths * kDepths);
-  vpc::work(vpc::Work::pixel_drawn, drawn);
+  vpc::work(vpc::Work::voxel_sample, kDepths * kDepths);
+  vpc::work(vpc::Work::voxel_column_test, tested);
+  vpc::work(vpc::Work::voxel_top_drawn, drawn);
 }
 
 void fillcolumns(const std::uint8_t* src, std::uint8_t* dst) {
@@ -113,6 +115,7 @@ void voxelblit() {
   fillcolumns(frame.data(), screen.data());
   std::fill(frame.begin(), frame.end(), std::uint8_t{0});
   vpc::vga_write_block(0, screen.data(), kFrameBytes);
+  vpc::work(vpc::Work::column_fill_pixel, kFrameBytes);
   vpc::work(vpc::Work::memory_byte, kFrameBytes);
 }
 

@@ -64,13 +64,13 @@ void burnpass(std::uint32_t p0, std::uint32_t n, std::int32_t k) {
     }
   }
   for (; p < end; ++p) one(p);
-  vpc::work(vpc::Work::effect_pixel, n / 4);
+  vpc::work(vpc::Work::burn_quad, n / 4);
 }
 
 void filldown() {
   const auto frame = vpc::mem(scrbuffptrp, kFrameBytes);
   fillcolumns(frame.data(), frame.data());
-  vpc::work(vpc::Work::memory_byte, kFrameBytes);
+  vpc::work(vpc::Work::column_fill_pixel, kFrameBytes);
 }
 
 void initvoxelfire() {}

@@ -132,10 +132,11 @@ void subdivide(int x1, int y1, int x2, int y2) {
 void makelandscape() {
   auto l = land();
   std::fill(l.begin(), l.end(), std::uint8_t{0});
+  vpc::work(vpc::Work::memory_byte, l.size());
   setheight(0, 0, 1600);
   landrand = kLandseed[0];
   subdivide(0, 0, kLandSize, kLandSize);
-  vpc::work(vpc::Work::effect_pixel, kLandSize * kLandSize);
+  vpc::work(vpc::Work::land_point, kLandSize * kLandSize);
 }
 
 void loadlightvox() {

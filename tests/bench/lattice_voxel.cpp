@@ -15,6 +15,7 @@
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
+#include "tests/modshow/effects/effect_machine.h"
 #include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
@@ -83,12 +84,7 @@ BENCHMARK(BM_HexfireSteps);
 
 // The voxel world as the init pass builds it, with a light table standing in for the file.
 void world() {
-  lighttabptr = getmem_or_die(kLightvoxBytes);
-  landscapeptr = getmem_or_die(kLandBytes);
-  div352ptr = getmem_or_die(kDiv352Bytes);
-  div32ptr = getmem_or_die(kDiv32Bytes);
-  makediv352();
-  makediv32();
+  testing::voxel_blocks();
   makelandscape();
   auto t = vpc::mem(lighttabptr, kLightvoxBytes);
   for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(1 + i % 255);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "modshow/effects/envir.h"
+#include "tests/modshow/effects/effect_machine.h"
 #include "vpc/pc.h"
 
 namespace {
@@ -20,15 +21,7 @@ struct Face {
 // The hand at scale 3000 (z 1200), turned by `turn`, its faces in drawing order with their
 // filler input.
 std::vector<Face> hand_faces(int turn) {
-  const model& h = objtab[5];
-  vcount = h.vcount;
-  fcount = h.fcount;
-  for (int i = 0; i < vcount; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    objx[k] = h.x[k], objy[k] = h.y[k], objz[k] = h.z[k];
-    objnx[k] = h.nx[k], objny[k] = h.ny[k], objnz[k] = h.nz[k];
-  }
-  for (int i = 0; i < fcount; ++i) objfaces[static_cast<std::size_t>(i)] = h.faces[i];
+  testing::load_model(5);
   sx = sy = 3000;
   sz = 1200;
   KA = turn, KB = 2 * turn, KG = 3 * turn;

@@ -3,9 +3,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "modshow/effects/envir.h"
+#include "modshow/effects/models.h"
 #include "modshow/effects/shared.h"
+#include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
 #include "modshow/kernel/timebase.h"
@@ -21,8 +25,8 @@ inline vpc::MachineConfig effect_config() {
 }
 
 struct EffectMachine {
-  vpc::Machine m{effect_config()};
-  EffectMachine() {
+  vpc::Machine m;
+  explicit EffectMachine(vpc::MachineConfig cfg = effect_config()) : m(std::move(cfg)) {
     reset_sync();
     reset_services();
     reset_effect_state();
@@ -39,5 +43,30 @@ struct EffectMachine {
   }
   std::array<std::uint8_t, 768> dac() const { return m.vga.dac(); }
 };
+
+// Model n of the object part as the current object (what the part copies when the object
+// changes).
+inline void load_model(int n) {
+  const model& h = objtab[static_cast<std::size_t>(n)];
+  vcount = h.vcount;
+  fcount = h.fcount;
+  for (int i = 0; i < vcount; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    objx[k] = h.x[k], objy[k] = h.y[k], objz[k] = h.z[k];
+    objnx[k] = h.nx[k], objny[k] = h.ny[k], objnz[k] = h.nz[k];
+  }
+  for (int i = 0; i < fcount; ++i) objfaces[static_cast<std::size_t>(i)] = h.faces[i];
+}
+
+// The voxel world's blocks (light table, landscape, projection tables) with the projection
+// tables made; the light table and the landscape are left to the caller.
+inline void voxel_blocks() {
+  lighttabptr = getmem_or_die(kLightvoxBytes);
+  landscapeptr = getmem_or_die(kLandBytes);
+  div352ptr = getmem_or_die(kDiv352Bytes);
+  div32ptr = getmem_or_die(kDiv32Bytes);
+  makediv352();
+  makediv32();
+}
 
 }  // namespace modshow::testing

@@ -12,6 +12,7 @@
 #include "modshow/effects/voxel.h"
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/sync.h"
+#include "tests/modshow/effects/effect_machine.h"
 #include "vpc/pc.h"
 
 namespace modshow {
@@ -24,12 +25,7 @@ struct VoxelFixture : ::testing::Test {
     sync.fill(0);
     sd_regs.fill(0);
     scrbuffptrp = getmem_or_die(kScrbuffBytes) + kScrbuffBelow;
-    lighttabptr = getmem_or_die(kLightvoxBytes);
-    landscapeptr = getmem_or_die(kLandBytes);
-    div352ptr = getmem_or_die(kDiv352Bytes);
-    div32ptr = getmem_or_die(kDiv32Bytes);
-    makediv352();
-    makediv32();
+    testing::voxel_blocks();
   }
   std::span<std::uint8_t> frame(std::uint32_t bytes = kFrameBytes) { return vpc::mem(scrbuffptrp, bytes); }
   std::uint8_t& px(int x, int y) { return frame()[static_cast<std::size_t>(y * kFrameW + x)]; }
