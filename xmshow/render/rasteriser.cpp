@@ -124,7 +124,7 @@ void draw_list(const DrawTarget& d, const_values sx, const_values sy, const_valu
     total.pixels += w.pixels;
     total.spans += w.spans;
   }
-  vpc::work(vpc::Work::span_drawn, total.spans);
+  vpc::work(vpc::Work::texture_column, total.spans);
   vpc::work(vpc::Work::pixel_drawn, total.pixels);
 }
 

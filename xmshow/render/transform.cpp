@@ -133,7 +133,7 @@ void rotate_normals(std::int32_t n) {
     envmap_u[i] = static_cast<std::int16_t>(apply_column(x, y, z, m00, m10, m20) + 128);
     envmap_v[i] = static_cast<std::int16_t>(apply_column(x, y, z, m01, m11, m21) + 128);
   }
-  vpc::work(vpc::Work::normal_rotated, static_cast<std::uint64_t>(n));
+  vpc::work(vpc::Work::normal_envmap, static_cast<std::uint64_t>(n));
 }
 
 void check_count(std::int32_t n, const char* routine) {

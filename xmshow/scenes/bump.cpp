@@ -102,7 +102,7 @@ void light_bump_frame() {
     }
   }
   std::fill(bump_frame_buffer.begin() + 198 * kWidth, bump_frame_buffer.end(), 0);
-  vpc::work(vpc::Work::effect_pixel, 198 * (kLast - kFirst + 1));
+  vpc::work(vpc::Work::bump_pixel, 198 * (kLast - kFirst + 1));
   vpc::work(vpc::Work::memory_byte, 2 * kWidth);
 }
 

@@ -130,7 +130,7 @@ void map_effect(const distortion_map& map, brightness b, channel_order order, in
   }
   scroll_du = static_cast<std::uint8_t>(scroll_du + su);
   scroll_dv = static_cast<std::uint8_t>(scroll_dv + sv);
-  vpc::work(vpc::Work::effect_pixel, kMapEntries);
+  vpc::work(vpc::Work::map_entry, kMapEntries);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ void morph_map_step() {
     hi += (hi < thi) - (hi > thi);
     e = static_cast<std::uint16_t>(hi << 8 | lo);
   }
-  vpc::work(vpc::Work::memory_byte, 2 * 2 * kMapEntries);
+  vpc::work(vpc::Work::map_step_entry, kMapEntries);
 }
 
 void flash_quadrant(std::uint32_t q) {

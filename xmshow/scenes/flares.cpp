@@ -123,8 +123,8 @@ void project_flare_points(const q15_turn& turn) {
   for (int k = 0; k < kFlarePoints; ++k)
     flare_screen[static_cast<std::size_t>(k)] =
         q15_project(q15_rotate(flare_points[static_cast<std::size_t>(k)], turn), kFlareDepth, kFlareCentreX, kFlareCentreY);
-  vpc::work(vpc::Work::vertex_rotated, kFlarePoints);
-  vpc::work(vpc::Work::point_projected, kFlarePoints);
+  vpc::work(vpc::Work::q15_point_turned, kFlarePoints);
+  vpc::work(vpc::Work::q15_point_projected, kFlarePoints);
 }
 
 void add_flare(int sx, int sy) {

@@ -96,7 +96,8 @@ void dissolve_step() {
     const std::uint8_t shown = picture[i], kept = frame[i];
     frame[i] = map[i] >= threshold ? shown : kept;
   }
-  vpc::work(vpc::Work::memory_byte, kPictureBytes);
+  // A byte compared and one of two copied: an effect pixel each.
+  vpc::work(vpc::Work::effect_pixel, kPictureBytes);
   show_block(block_selectors[0]);
   --intro_state.dissolve_threshold;
 }

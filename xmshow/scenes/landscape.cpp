@@ -75,7 +75,8 @@ void sample_heights(std::uint32_t offset) {
   const auto block = vpc::mem(block_selectors[2], offset, kSpan);
   for (int r = 0; r < kGridSide; ++r)
     for (int c = 0; c < kGridSide; ++c) heights[kGridSide * r + c] = block[r * kRowBytes + c];
-  vpc::work(vpc::Work::memory_byte, kGridVertices);
+  // A byte widened and stored as a word: an effect pixel each.
+  vpc::work(vpc::Work::effect_pixel, kGridVertices);
 }
 
 void landscape_texcoords() {

@@ -37,7 +37,9 @@ void overlay_renderbuf(std::uint32_t offset) {
     }
   }
   std::fill(std::begin(render_buffer), std::end(render_buffer), std::uint8_t{0});
-  vpc::work(vpc::Work::memory_byte, kWindowBytes + kRenderBytes);
+  // A byte tested and copied where it is set (an effect pixel), then the buffer cleared.
+  vpc::work(vpc::Work::effect_pixel, kWindowBytes);
+  vpc::work(vpc::Work::memory_byte, kRenderBytes);
 }
 
 }  // namespace xmshow

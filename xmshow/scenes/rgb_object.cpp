@@ -163,8 +163,8 @@ void turn_ring(const q15_turn& turn) {
     ring_turned[i] = q15_rotate(ring_vertices[i], turn);
     ring_screen[i] = q15_project(ring_turned[i], kObjectDepth, kObjectCentreX, kObjectCentreY);
   }
-  vpc::work(vpc::Work::vertex_rotated, kRingVertices);
-  vpc::work(vpc::Work::point_projected, kRingVertices);
+  vpc::work(vpc::Work::q15_point_turned, kRingVertices);
+  vpc::work(vpc::Work::q15_point_projected, kRingVertices);
 }
 
 // One edge of a triangle, stepped a row at a time with an integer error term.
@@ -306,7 +306,7 @@ void fade_rgb_planes() {
   fade(rgb_plane(kRgbRed), 4, 4);
   fade(rgb_plane(kRgbGreen), 5, 6);
   fade(rgb_plane(kRgbBlue), 5, 6);
-  vpc::work(vpc::Work::memory_byte, 3 * 3 * kFadeRows * kRgbWidth);
+  vpc::work(vpc::Work::rgb_fade_byte, 3 * kFadeRows * kRgbWidth);
 }
 
 void reset_rgb_object() {

@@ -40,7 +40,7 @@ void add_indexed_image(const indexed_image& image, int left, int top, component_
       b[i] = std::min<std::uint8_t>(static_cast<std::uint8_t>(std::min<std::uint8_t>(b[i], 63) + (w >> 16)), 63);
     }
   }
-  vpc::work(vpc::Work::effect_pixel, static_cast<std::uint64_t>(image.width) * image.height);
+  vpc::work(vpc::Work::rgb_add_pixel, static_cast<std::uint64_t>(image.width) * image.height);
 }
 
 }  // namespace xmshow

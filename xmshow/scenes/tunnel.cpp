@@ -98,7 +98,7 @@ void tunnel_step(std::int32_t du, std::int32_t dv) {
       std::memcpy(out + i, &four, 4);
     }
   }
-  vpc::work(vpc::Work::effect_pixel, kPictureBytes);
+  vpc::work(vpc::Work::tunnel_pixel, kPictureBytes);
 }
 
 }  // namespace xmshow

@@ -39,8 +39,7 @@ void wobble_vertices(std::uint32_t phase, std::uint32_t count) {
     model_y[i] = add16(model_y[i], b);
     model_z[i] = add16(model_z[i], a);
   }
-  // Two table reads and three adds per vertex.
-  vpc::work(vpc::Work::effect_pixel, 2ull * count);
+  vpc::work(vpc::Work::vertex_wobbled, count);
 }
 
 }  // namespace xmshow

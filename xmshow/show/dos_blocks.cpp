@@ -31,6 +31,7 @@ void copy_to_block(std::span<const std::uint8_t> source, std::uint16_t selector)
   const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(source.size(), kBlockBytes));
   const auto dst = vpc::mem(selector, 0, n);
   std::memcpy(dst.data(), source.data(), n);
+  vpc::work(vpc::Work::memory_byte, n);
 }
 
 void show_block(std::uint16_t selector) {

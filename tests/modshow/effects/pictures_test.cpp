@@ -26,11 +26,12 @@ TEST(Pictures, NumbersOutsideZeroToThreeShowTheGreets) {
 }
 
 // Part 9 with field 1 = 4 or -1: the greets picture's pixels on the screen, its palette in the
-// DAC; the part stays until the script moves on (here a timer interrupt stages row 1).
-bool staged = false;
+// DAC; the part stays until the script moves on (here the second timer interrupt stages row 1:
+// the first may come while the part sets the mode, the second comes a whole tick later, when
+// the picture is up).
+int ticks = 0;
 void stage_next_row() {
-  if (!staged) synccmd(1);
-  staged = true;
+  if (++ticks == 2) synccmd(1);
   vpc::outp(0x20, 0x20);
 }
 
@@ -40,7 +41,7 @@ TEST(Pictures, PicShowsTheGreetsForNumbersAboveThree) {
     initpic();
     sync[kPartnum] = 9;
     sync[1] = number;
-    staged = false;
+    ticks = 0;
     const vpc::FarPtr old = getvect(0x08);
     setvect(0x08, vpc::far_of(&stage_next_row));
     mainpic();

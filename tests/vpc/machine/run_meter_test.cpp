@@ -17,12 +17,12 @@ TEST(RunMeter, EachRunLogsItsFramesSecondsAndRateWhereTheNextBeginsOrAtTheEnd) {
   frame_presented();  // before any run: counted nowhere
   begin_run("section", "1");
   for (int i = 0; i < 35; ++i) {
-    work(Work::memory_byte, 125'000);  // 1 ms
+    work(Work::effect_pixel, 10'000);  // 1 ms
     frame_presented();
   }
-  work(Work::memory_byte, 125'000 * 465);  // 0.5 s in all
+  work(Work::effect_pixel, 10'000 * 465);  // 0.5 s in all
   begin_run("section", "2");
-  work(Work::memory_byte, 125'000 * 250);
+  work(Work::effect_pixel, 10'000 * 250);
   m.runs.end(m.log, now());
   m.runs.end(m.log, now());  // nothing open: nothing more
   const std::vector<std::string> expected = {

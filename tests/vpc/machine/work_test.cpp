@@ -18,11 +18,17 @@ TEST(Work, ChargeMovesTheClockByCountTimesTheKindsCost) {
     ns_t expected;
   };
   const Case cases[] = {
-      {Work::vertex_rotated, 3000, 3000 * 1500},  {Work::normal_rotated, 3000, 3000 * 1000},
-      {Work::point_projected, 7, 7 * 1200},       {Work::face_listed, 6000, 6000 * 300},
-      {Work::sort_compare, 1, 100},               {Work::pixel_drawn, 64000, 64000 * 90},
+      {Work::vertex_rotated, 3000, 3000 * 3400},  {Work::normal_rotated, 3000, 3000 * 3350},
+      {Work::point_projected, 7, 7 * 2230},       {Work::face_listed, 6000, 6000 * 1240},
+      {Work::sort_compare, 1, 100},               {Work::pixel_drawn, 64000, 64000 * 136},
       {Work::span_drawn, 320, 320 * 600},         {Work::effect_pixel, 64000, 64000 * 100},
-      {Work::memory_byte, 126000, 126000 * 8},    {Work::memory_byte, 0, 0},
+      {Work::normal_envmap, 900, 900 * 2330},     {Work::texture_column, 320, 320 * 2090},
+      {Work::q15_point_turned, 16, 16 * 4850},    {Work::q15_point_projected, 16, 16 * 1290},
+      {Work::vertex_wobbled, 900, 900 * 360},     {Work::tunnel_pixel, 64000, 64000 * 240},
+      {Work::map_entry, 16000, 16000 * 350},      {Work::map_step_entry, 16000, 16000 * 300},
+      {Work::rgb_add_pixel, 3000, 3000 * 380},    {Work::rgb_fade_byte, 9600, 9600 * 90},
+      {Work::bump_pixel, 62568, 62568 * 1240},    {Work::memory_byte, 126000, 126000 * 28},
+      {Work::memory_byte, 0, 0},
   };
   Machine m;
   cli();  // no handler runs in between
@@ -69,11 +75,11 @@ TEST(Work, InterruptDueInsideAChargeIsDeliveredAtItsDeadline) {
   const ns_t first = start + 123'457, second = start + 2'000'001;
   m.sched.at(first, &raise_irq3, &m);
   m.sched.at(second, &raise_irq3, &m);
-  work(Work::pixel_drawn, 100'000);  // 9 ms
+  work(Work::pixel_drawn, 100'000);  // 13.6 ms
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[0], first);
   EXPECT_EQ(g_seen[1], second);
-  EXPECT_EQ(now(), start + 9'000'000);
+  EXPECT_EQ(now(), start + 13'600'000);
 }
 
 TEST(Work, InterruptsHeldOffByTheFlagComeAtTheEndOfTheCharge) {
@@ -88,7 +94,7 @@ TEST(Work, InterruptsHeldOffByTheFlagComeAtTheEndOfTheCharge) {
   EXPECT_TRUE(g_seen.empty());
   sti();
   ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_EQ(g_seen[0], start + 8000);
+  EXPECT_EQ(g_seen[0], start + 28'000);
 }
 
 }  // namespace

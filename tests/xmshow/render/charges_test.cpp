@@ -127,7 +127,7 @@ TEST_F(Charges, FrameOfAFixedSceneChargesTheCountedWork) {
   EXPECT_EQ(timed([&] { load_transform_input(mesh.x, mesh.y, mesh.z, mesh.nx, mesh.ny, mesh.nz, n); }),
             bytes(12 * n));
   EXPECT_EQ(timed([&] { rotate_object_envmap(30, 60, 20, 65536, n); }),
-            cost(Work::vertex_rotated, n) + cost(Work::normal_rotated, n));
+            cost(Work::vertex_rotated, n) + cost(Work::normal_envmap, n));
   EXPECT_EQ(timed([&] { add_to_array(rotated_z, -300, n); }), bytes(2 * n));
   EXPECT_EQ(timed([&] { project_points(rotated_x, rotated_y, rotated_z, screen_x, screen_y, n); }),
             cost(Work::point_projected, n));
@@ -164,7 +164,7 @@ TEST_F(Charges, FrameOfAFixedSceneChargesTheCountedWork) {
   EXPECT_EQ(timed([&] {
               draw_face_list(screen_x, screen_y, envmap_u, envmap_v, mesh.faces, face_list_buffer, nf);
             }),
-            cost(Work::pixel_drawn, pixels) + cost(Work::span_drawn, spans));
+            cost(Work::pixel_drawn, pixels) + cost(Work::texture_column, spans));
 
   // The present: the window through the VGA, then the whole buffer cleared in memory.
   EXPECT_EQ(timed([] { present_renderbuf(); }),

@@ -222,8 +222,8 @@ TEST(WholeShow, AFlashRaisedAtTheEndOfSection13ShowsInTheFirstFrameOfSection14) 
   EXPECT_EQ(events[next].name, "flash");
   EXPECT_EQ(events[next].fields, (std::vector<std::string>{"F", "0", "768"}));
   // The section's set-up and its first frame's drawing come first (the wobble scene draws in
-  // well under 20 ms of virtual time), then the flash's save and set.
-  EXPECT_LT(events[next].ms - events[s14].ms, 3.0 + 20.0);
+  // about 24 ms of virtual time, 41 frames a second), then the flash's save and set.
+  EXPECT_LT(events[next].ms - events[s14].ms, 3.0 + 30.0);
 }
 
 TEST(WholeShow, TwoRunsGiveIdenticalLogs) {
