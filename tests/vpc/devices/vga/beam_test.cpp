@@ -235,5 +235,54 @@ TEST_F(Beam, ABlockCopyRacesTheBeam) {
   }
 }
 
+// Frames nobody wants are not drawn, and a change while one is not drawn still shows in the
+// next one that is: a run that captures every third frame gets the same pictures as one that
+// captures them all, through writes, palette changes and page flips in and out of the display.
+std::vector<Frame> run_script(int every) {
+  Machine m;
+  struct EveryNth : FrameSink {
+    int every;
+    std::vector<Frame> kept;
+    bool wants(std::uint64_t number) override { return number % static_cast<std::uint64_t>(every) == 0; }
+    void frame(const Frame& f) override { kept.push_back(f); }
+  } sink;
+  sink.every = every;
+  m.vga.set_frame_sink(&sink);
+  Regs r;
+  r.set_ax(0x13);
+  m.int86(0x10, r);
+  for (int step = 0; step < 60; ++step) {
+    // Somewhere in the frame (display, blanking), a row, a palette entry or the start address.
+    m.spend(3100 * kNsPerUs * ((step % 7) + 1));
+    vga_fill(static_cast<std::uint32_t>(320 * ((step * 37) % 200)), static_cast<std::uint8_t>(step + 1), 640);
+    if (step % 3 == 0) {
+      m.out8(0x3C8, static_cast<std::uint8_t>(step % 7 + 1));
+      for (int c = 0; c < 3; ++c) m.out8(0x3C9, static_cast<std::uint8_t>(step * (c + 3)));
+    }
+    if (step % 4 == 1) m.out16(0x3D4, static_cast<std::uint16_t>(0x0D | ((step % 8) * 80) << 8));
+  }
+  m.vga.set_frame_sink(nullptr);
+  return sink.kept;
+}
+
+TEST(BeamFrames, AFramesPictureDoesNotDependOnWhichOtherFramesWereWanted) {
+  const std::vector<Frame> all = run_script(1), thirds = run_script(3);
+  ASSERT_GT(thirds.size(), 10u);
+  std::size_t compared = 0;
+  for (const Frame& f : thirds) {
+    for (const Frame& g : all) {
+      if (g.number != f.number) continue;
+      EXPECT_EQ(f.rgb, g.rgb) << "frame " << f.number;
+      EXPECT_EQ(f.border, g.border) << "frame " << f.number;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, thirds.size());
+  // The script changes the picture in most frames.
+  std::size_t changed = 0;
+  for (std::size_t i = 1; i < all.size(); ++i) changed += all[i].rgb != all[i - 1].rgb;
+  EXPECT_GT(changed, all.size() / 2);
+}
+
 }  // namespace
 }  // namespace vpc::test
