@@ -180,12 +180,10 @@ void Vga::write_attr(std::uint8_t v) {
   if (attr_data_next_) {
     // The index; its palette-address-source bit blanks or shows the picture.
     v &= 0x3F;
-    if ((v ^ attr_index_) & 0x20) {
-      touch();
-      attr_index_ = v;
-      update_shown_range();
-    }
+    const bool shown = (v ^ attr_index_) & 0x20;
+    if (shown) touch();
     attr_index_ = v;
+    if (shown) update_shown_range();
     return;
   }
   const int i = attr_index_ & 0x1F;
