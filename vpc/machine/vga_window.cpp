@@ -1,5 +1,6 @@
 #include "vpc/machine/vga_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "vpc/machine/machine.h"
@@ -48,10 +49,28 @@ void vga_write8(std::uint32_t off, std::uint8_t v) { write_n<1>(off, v); }
 void vga_write16(std::uint32_t off, std::uint16_t v) { write_n<2>(off, v); }
 void vga_write32(std::uint32_t off, std::uint32_t v) { write_n<4>(off, v); }
 
+// A block of n bytes from offset off, kVgaPieceBytes at a time: each piece lands when its
+// charge begins, and the charges add up to the whole block's. Each piece runs to its place on
+// the block's own time line, so an interrupt handler that runs meanwhile overlaps the block's
+// time as it does a single charge's, and the block ends when one charge would have.
+template <class Put>
+void in_pieces(Machine& m, std::uint32_t off, std::uint32_t n, Put put) {
+  const ns_t start = m.now();
+  std::uint32_t done = 0;
+  do {
+    const std::uint32_t k = std::min(n - done, kVgaPieceBytes);
+    put(off + done, done, k);
+    done += k;
+    m.spend(start + static_cast<ns_t>(done) * m.costs.vga_byte - m.now());
+  } while (done < n);
+}
+
 void vga_write_block(std::uint32_t off, const void* src, std::uint32_t n) {
   Machine& m = checked(off, n);
-  m.vga.write_block(off, static_cast<const std::uint8_t*>(src), n);
-  m.spend(static_cast<ns_t>(n) * m.costs.vga_byte);
+  const auto* bytes = static_cast<const std::uint8_t*>(src);
+  in_pieces(m, off, n, [&](std::uint32_t at, std::uint32_t done, std::uint32_t k) {
+    m.vga.write_block(at, bytes + done, k);
+  });
 }
 
 void vga_read_block(void* dst, std::uint32_t off, std::uint32_t n) {
@@ -62,8 +81,7 @@ void vga_read_block(void* dst, std::uint32_t off, std::uint32_t n) {
 
 void vga_fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
   Machine& m = checked(off, n);
-  m.vga.fill(off, v, n);
-  m.spend(static_cast<ns_t>(n) * m.costs.vga_byte);
+  in_pieces(m, off, n, [&](std::uint32_t at, std::uint32_t, std::uint32_t k) { m.vga.fill(at, v, k); });
 }
 
 }  // namespace vpc

@@ -70,6 +70,7 @@ bool Vga::route(std::uint32_t off, Route& r) const {
 
 void Vga::write_planes(const Route& r, std::uint8_t v) {
   if (r.planes == 0) return;
+  touch_memory(r.addr);
   std::uint32_t data;
   if (plain_writes_) {
     data = v * 0x01010101u;
@@ -102,7 +103,6 @@ void Vga::write_planes(const Route& r, std::uint8_t v) {
   std::uint8_t* cell = &vram_[r.addr * 4];
   for (int p = 0; p < 4; ++p)
     if (r.planes & (1u << p)) cell[p] = static_cast<std::uint8_t>(data >> (8 * p));
-  visible_dirty_ = true;
 }
 
 void Vga::write(std::uint32_t off, std::uint8_t v) {
@@ -195,6 +195,10 @@ void Vga::write_plain(std::uint32_t off, const std::uint8_t* src, std::uint32_t 
   const auto first = static_cast<std::uint32_t>(first64), last = static_cast<std::uint32_t>(last64);
   const std::uint32_t per_cell = (seq_[4] & 0x08) ? 4 : !(seq_[4] & 0x04) ? 2 : 1;
   const std::uint8_t mask = seq_[2] & 0x0F;
+  if (mask == 0) return;
+  // The plane addresses from the first byte's to the last one's.
+  const std::uint32_t first_addr = (first - base) & 0xFFFF & ~(per_cell - 1);
+  touch_memory(first_addr, (((last - 1 - base) & ~(per_cell - 1)) - ((first - base) & ~(per_cell - 1))) + 1);
   // base is a multiple of four, so cells start where the window offset is a multiple of per_cell.
   std::uint32_t a = first;
   for (; a < last && a % per_cell != 0; ++a) write(a, src[std::size_t{a - off} * step]);
@@ -216,7 +220,6 @@ void Vga::write_plain(std::uint32_t off, const std::uint8_t* src, std::uint32_t 
     a += count * per_cell;
   }
   for (; a < last; ++a) write(a, src[std::size_t{a - off} * step]);
-  visible_dirty_ = true;
 }
 
 void Vga::write_block(std::uint32_t off, const std::uint8_t* src, std::uint32_t n) {
@@ -234,25 +237,25 @@ void Vga::fill(std::uint32_t off, std::uint8_t v, std::uint32_t n) {
 }
 
 void Vga::clear_memory() {
+  touch();
   std::memset(vram_.data(), 0, vram_.size());
   latch_ = 0;
-  visible_dirty_ = true;
 }
 
 void Vga::clear_text() {
+  touch();
   for (std::uint32_t a = 0; a < kPlaneBytes; ++a) {
     vram_[a * 4] = 0x20;
     vram_[a * 4 + 1] = 0x07;
   }
-  visible_dirty_ = true;
 }
 
 void Vga::load_font() {
+  touch();
   // Character map 0: 32 bytes a character in plane 2, the glyph in the first 16.
   for (std::uint32_t c = 0; c < 256; ++c)
     for (std::uint32_t row = 0; row < 32; ++row)
       vram_[(c * 32 + row) * 4 + 2] = row < 16 ? kCp437Font8x16[c * 16 + row] : 0;
-  visible_dirty_ = true;
 }
 
 }  // namespace vpc

@@ -17,6 +17,17 @@ void write_port(void* ctx, std::uint16_t port, std::uint8_t v) {
 // CRTC registers that shape the frame's timing.
 bool crtc_timing(int i) { return i <= 0x07 || i == 0x10 || i == 0x11 || i == 0x12; }
 
+// CRTC registers that the scan-out reads while it draws (the start address is latched at the
+// retrace): display end, overflow, maximum scan line, cursor, offset, underline location,
+// vertical display end, mode control.
+bool crtc_shown(int i) {
+  switch (i) {
+    case 0x01: case 0x07: case 0x09: case 0x0A: case 0x0B: case 0x0E: case 0x0F:
+    case 0x12: case 0x13: case 0x14: case 0x17: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 Vga::Vga() : vram_(4 * kPlaneBytes, 0) {}
@@ -49,7 +60,14 @@ void Vga::attach(Board& b) {
   retrace_.start(b.sched, 0, period_num_, period_den_, &Vga::on_retrace, this);
 }
 
+void Vga::set_frame_sink(FrameSink* sink) {
+  sink_ = sink;
+  draw_ = false;
+  catch_at_ = kNever;
+}
+
 void Vga::load(const VgaModeRegs& regs) {
+  touch();
   misc_ = regs.misc;
   for (std::size_t i = 0; i < regs.seq.size(); ++i) seq_[i] = regs.seq[i];
   for (std::size_t i = 0; i < regs.crtc.size(); ++i) crtc_[i] = regs.crtc[i];
@@ -60,8 +78,8 @@ void Vga::load(const VgaModeRegs& regs) {
   pel_mask_ = 0xFF;
   latch_ = 0;
   timing_dirty_ = true;
-  visible_dirty_ = true;
   update_write_path();
+  update_shown_range();
 }
 
 void Vga::after_mode_set() {
@@ -97,13 +115,13 @@ void Vga::port_write(std::uint16_t port, std::uint8_t v) {
     case 0x3C2:
       misc_ = v;
       timing_dirty_ = true;
-      visible_dirty_ = true;
       break;
     case 0x3C4: seq_index_ = v; break;
     case 0x3C5: write_seq(seq_index_, v); break;
     case 0x3C6:
+      if (v == pel_mask_) break;
+      touch();
       pel_mask_ = v;
-      visible_dirty_ = true;
       break;
     case 0x3C7:
       dac_read_index_ = v;
@@ -127,9 +145,12 @@ void Vga::port_write(std::uint16_t port, std::uint8_t v) {
 
 void Vga::write_seq(int i, std::uint8_t v) {
   if (i > 4) return;
+  // Clocking mode (screen off, character width) and the character maps show on the screen.
+  const bool shown = (i == 1 || i == 3) && seq_[i] != v;
+  if (shown) touch();
   seq_[i] = v;
   if (i == 1) timing_dirty_ = true;
-  if (i == 1 || i == 4) visible_dirty_ = true;
+  if (shown) update_shown_range();
   if (i == 4) check_rgb_mode();
 }
 
@@ -140,30 +161,38 @@ void Vga::write_crtc(int i, std::uint8_t v) {
     if (i != 7) return;
     v = static_cast<std::uint8_t>((crtc_[7] & ~0x10) | (v & 0x10));
   }
+  const bool shown = crtc_shown(i) && crtc_[i] != v;
+  if (shown) touch();
   crtc_[i] = v;
   if (crtc_timing(i)) timing_dirty_ = true;
-  visible_dirty_ = true;
+  if (shown) update_shown_range();
   if (i == 0x09 || i == 0x12 || i == 0x07) check_rgb_mode();
 }
 
 void Vga::write_gc(int i, std::uint8_t v) {
   if (i > 8) return;
   gc_[i] = v;
-  if (i == 5 || i == 6) visible_dirty_ = true;
   update_write_path();
 }
 
 void Vga::write_attr(std::uint8_t v) {
-  if (!attr_data_next_) {
-    attr_index_ = v & 0x3F;
-    visible_dirty_ = true;  // the palette-address-source bit blanks or shows the picture
-  } else {
-    const int i = attr_index_ & 0x1F;
-    if (i < 0x10) attr_[i] = v & 0x3F;
-    else if (i <= 0x14) attr_[i] = v;
-    visible_dirty_ = true;
-  }
   attr_data_next_ = !attr_data_next_;
+  if (attr_data_next_) {
+    // The index; its palette-address-source bit blanks or shows the picture.
+    v &= 0x3F;
+    const bool shown = (v ^ attr_index_) & 0x20;
+    if (shown) touch();
+    attr_index_ = v;
+    if (shown) update_shown_range();
+    return;
+  }
+  const int i = attr_index_ & 0x1F;
+  if (i > 0x14) return;
+  if (i < 0x10) v &= 0x3F;
+  if (attr_[i] == v) return;
+  touch();
+  attr_[i] = v;
+  if (i == 0x10) update_shown_range();
 }
 
 void Vga::update_write_path() {

@@ -11,7 +11,8 @@
 // bit 7 either blinks the character (mode control bit 3, every 32 frames) or is the
 // background's intensity. The cursor (CRTC 0Ah-0Fh) covers its lines of the cell at the
 // cursor location in the foreground colour and blinks every 16 frames. Colours go through
-// the attribute palette and the DAC as in the 16-colour graphics modes.
+// the attribute palette and the DAC as in the 16-colour graphics modes. The frame has a row
+// for every scan line.
 #include "vpc/devices/vga/vga.h"
 
 namespace vpc {
@@ -23,16 +24,9 @@ constexpr std::uint32_t kMapBase[8] = {0x0000, 0x4000, 0x8000, 0xC000, 0x2000, 0
 
 }  // namespace
 
-void Vga::render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8) {
-  const int chars = crtc_[0x01] + 1;
+void Vga::render_text_rows(Frame& out, const Shape& s, int from, int to) const {
   const int cell_w = (seq_[1] & 0x01) ? 8 : 9;
   const int cell_h = (crtc_[0x09] & 0x1F) + 1;
-  const int lines = (crtc_[0x12] | (crtc_[0x07] & 0x02) << 7 | (crtc_[0x07] & 0x40) << 3) + 1;
-  out.width = chars * cell_w;
-  out.height = lines;
-  out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
-  if ((attr_index_ & 0x20) == 0 || (seq_[1] & 0x20)) return;
-
   const std::array<std::uint8_t, 16> entry = palette_entries();
   const std::uint8_t map_sel = seq_[3];
   const std::uint32_t map_a = kMapBase[((map_sel >> 3) & 4) | ((map_sel >> 2) & 3)];
@@ -46,13 +40,13 @@ void Vga::render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8) {
   const bool cursor_shown = !(crtc_[0x0A] & 0x20) && cursor_on;
   const std::uint32_t cursor_at = static_cast<std::uint32_t>(crtc_[0x0E] << 8 | crtc_[0x0F]);
 
-  const int shift = (crtc_[0x14] & 0x40) ? 2 : (crtc_[0x17] & 0x40) ? 0 : 1;
-  const std::uint32_t row_step = crtc_[0x13] * 2u;
-  const int rows = (lines + cell_h - 1) / cell_h;
-  for (int r = 0; r < rows; ++r) {
-    const std::uint32_t ma = latched_start_ + r * row_step;
-    for (int c = 0; c < chars; ++c) {
-      const std::uint32_t addr = ((ma + c) << shift) & 0xFFFF;
+  // Frame row `line` is scan line y of character row r.
+  for (int line = from; line < to; ++line) {
+    const int r = line / cell_h, y = line % cell_h;
+    const std::uint32_t ma = latched_start_ + r * s.row_step;
+    std::uint8_t* px = &out.rgb[static_cast<std::size_t>(line) * out.width * 3];
+    for (int c = 0; c < s.chars; ++c) {
+      const std::uint32_t addr = ((ma + c) << s.shift) & 0xFFFF;
       const std::uint8_t code = vram_[addr * 4];
       const std::uint8_t attr = vram_[addr * 4 + 1];
       std::uint8_t fg = attr & 0x0F;
@@ -61,20 +55,15 @@ void Vga::render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8) {
       const std::uint32_t glyph = ((attr & 0x08) ? map_b : map_a) + code * 32u;
       const bool ninth = cell_w == 9 && line_graphics && code >= 0xC0 && code <= 0xDF;
       const bool cursor_cell = cursor_shown && ((ma + c) & 0xFFFF) == cursor_at;
-      const std::uint8_t* fg_rgb = &rgb8[entry[fg] * 3];
-      const std::uint8_t* bg_rgb = &rgb8[entry[bg] * 3];
-      for (int y = 0; y < cell_h; ++y) {
-        const int line = r * cell_h + y;
-        if (line >= lines) break;
-        int bits = vram_[((glyph + static_cast<std::uint32_t>(y)) & 0xFFFF) * 4 + 2] << 1;
-        if (ninth) bits |= (bits >> 1) & 1;
-        if (cursor_cell && y >= cursor_start && y <= cursor_end) bits = 0x1FF;
-        std::uint8_t* px = &out.rgb[(static_cast<std::size_t>(line) * out.width + c * cell_w) * 3];
-        for (int x = 0; x < cell_w; ++x, px += 3) {
-          const bool on = (bits >> (8 - x)) & 1;
-          const std::uint8_t* e = on ? fg_rgb : bg_rgb;
-          px[0] = e[0], px[1] = e[1], px[2] = e[2];
-        }
+      const std::uint8_t* fg_rgb = &dac8_[entry[fg] * 3];
+      const std::uint8_t* bg_rgb = &dac8_[entry[bg] * 3];
+      int bits = vram_[((glyph + static_cast<std::uint32_t>(y)) & 0xFFFF) * 4 + 2] << 1;
+      if (ninth) bits |= (bits >> 1) & 1;
+      if (cursor_cell && y >= cursor_start && y <= cursor_end) bits = 0x1FF;
+      for (int x = 0; x < cell_w; ++x, px += 3) {
+        const bool on = (bits >> (8 - x)) & 1;
+        const std::uint8_t* e = on ? fg_rgb : bg_rgb;
+        px[0] = e[0], px[1] = e[1], px[2] = e[2];
       }
     }
   }

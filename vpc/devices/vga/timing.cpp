@@ -8,9 +8,9 @@
 // retrace events (a Periodic with the exact rational frame period) and the status port agree
 // to the nanosecond. New timing registers take effect at the next retrace start.
 //
-// The picture is captured at the end of each frame's active display (the first line after the
-// displayed ones), not at the retrace start: palette writes made in the vertical blanking
-// around the retrace then never show half done in a captured frame.
+// Each frame is drawn as the beam goes (beam.cpp) and handed to the host at the end of its
+// active display (the first line after the displayed ones), not at the retrace start: palette
+// writes made in the vertical blanking around the retrace then never show half done in it.
 //
 // Status bits: 3 = vertical retrace (from the retrace start line for the lines until the line
 // counter's low four bits equal CRTC 11h's), 0 = display disabled (outside the displayed dots
@@ -167,28 +167,24 @@ void Vga::retrace() {
   retrace_.rearm(*sched_);
   if (start_address() != latched_start_) {
     latched_start_ = start_address();
-    visible_dirty_ = true;
+    stale_ = true;
+    update_shown_range();
   }
   // This frame's capture: the first line after the displayed ones, counted from this retrace.
   const std::int64_t frame = static_cast<std::int64_t>(cur_.h_total) * cur_.v_total;
   const int end_line = ((cur_.v_display - cur_.v_retrace) % cur_.v_total + cur_.v_total) % cur_.v_total;
   const std::int64_t end_dot = end_line == 0 ? frame - 1 : static_cast<std::int64_t>(end_line) * cur_.h_total;
-  capture_number_ = number;
   sched_->cancel(capture_);
   capture_ = sched_->at(time_of_dot(end_dot), &Vga::on_capture, this);
+  begin_frame(number);
 }
 
 void Vga::on_capture(void* ctx) { static_cast<Vga*>(ctx)->capture(); }
 
 void Vga::capture() {
   capture_ = 0;
-  if (!sink_ || !sink_->wants(capture_number_)) return;
-  // Text mode blinks, so its picture changes from frame to frame by itself.
-  const bool text = !(attr_[0x10] & 0x01);
-  if (visible_dirty_ || text || frame_.rgb.empty()) {
-    render(frame_);
-    visible_dirty_ = false;
-  }
+  if (!draw_ || !sink_) return;
+  end_frame();
   frame_.number = capture_number_;
   frame_.time = sched_->now();
   frame_.period_num = period_num_;

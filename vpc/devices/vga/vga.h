@@ -1,15 +1,16 @@
 // The VGA: sequencer, CRT controller, graphics controller, attribute controller, DAC, input
 // status, 256 KB of planar video memory behind the A0000h window, timing from the dot clock,
-// and scan-out into an RGB frame at the end of every frame's active display.
+// and scan-out into an RGB frame that follows the beam line by line.
 //
 // The folder's files, one concern each:
 //   registers.cpp  the register files and their I/O ports (3C0h-3CFh, 3D4h/3D5h, 3DAh)
 //   memory.cpp     planar memory behind the window: chain-4, odd/even, map mask, read map,
 //                  write modes 0-3, set/reset, logical function, bit mask, latches
-//   window.h/.cpp  the program's window accessors (vga_read8 ...), charged per byte
 //   timing.cpp     frame geometry from the CRTC, retrace events, input status 1 and the
 //                  skip-ahead of status polls
 //   dac.cpp        the DAC: indices, auto-increment, six-bit entries, pixel mask
+//   beam.cpp       scan-out following the beam: which rows are drawn by when, and bringing
+//                  the picture up to the beam before a change to what it shows
 //   scanout.cpp    the visible picture as an RGB Frame (graphics modes)
 //   text.cpp       the visible picture of text mode, with the font in plane 2
 //   font.h         the code page 437 font the BIOS loads into plane 2
@@ -22,6 +23,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "vpc/core/clock.h"
@@ -31,20 +33,22 @@
 namespace vpc {
 
 // One scanned-out picture at the mode's logical size (320x200, 320x400 or 640x480; text mode
-// 720x400), 8-bit RGB.
+// 720x400), 8-bit RGB: each row as the beam drew it.
 struct Frame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;  // width * height * 3
   std::uint64_t number = 0;       // the retrace that began this frame (0 at power-on)
   ns_t time = 0;                  // virtual time of the capture: the end of the active display
-  std::array<std::uint8_t, 3> border{};  // the overscan colour, 8-bit RGB
+  // The overscan colour beside each row (8-bit RGB), the one in force when the beam drew it.
+  std::vector<std::array<std::uint8_t, 3>> border;
   // The frame period, period_num / period_den nanoseconds.
   std::int64_t period_num = 1, period_den = 1;
 };
 
-// The host's view of the scan-out: asked at the end of every frame's active display whether
-// it wants that frame.
+// The host's view of the scan-out: asked once at the start of every frame (its retrace)
+// whether it wants that frame, and given each wanted one at the end of its active display.
+// Frames nobody wants are not drawn.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
@@ -73,7 +77,8 @@ class Vga : public Device {
 
   Vga();
   void attach(Board& b) override;
-  void set_frame_sink(FrameSink* sink) { sink_ = sink; }
+  // A new sink is asked from the next frame on.
+  void set_frame_sink(FrameSink* sink);
 
   // --- registers, set directly (the BIOS, tests): no port cost, no write protection ---
   void load(const VgaModeRegs& regs);
@@ -130,8 +135,11 @@ class Vga : public Device {
   std::uint8_t input_status() const;
 
   // --- scan-out ---
-  // Renders the picture as it would be shown now (with the latched start address).
+  // Renders the whole picture as it would be shown now (with the latched start address).
   void render(Frame& out);
+  // Rows of the current frame the beam has begun to draw by now (a row begins with its first
+  // scan line); rows from this one on still show what changes now.
+  int beam_row() const;
 
  private:
   struct Timing {
@@ -173,10 +181,50 @@ class Vga : public Device {
   void retrace();
   static void on_capture(void* ctx);
   void capture();
-  // scanout.cpp: the DAC entries of the 16 colours of the attribute palette
+  // scanout.cpp
+  // What the registers make of the picture now.
+  struct Shape {
+    bool text = false;   // attribute mode control bit 0 clear
+    bool wide = false;   // 256 colours: one byte a pixel
+    bool blank = false;  // palette-address-source bit clear or screen off
+    int chars = 1;       // character clocks a row
+    int width = 0, height = 0;
+    int repeat = 1;      // scan lines a frame row (text mode: 1, each frame row is a scan line)
+    int shift = 0;       // address unit: 0 bytes, 1 words, 2 double words
+    std::uint32_t row_step = 0;
+  };
+  Shape shape() const;
+  // Rows [from, to) of the picture into `out` (from 0 when `out` has another size).
+  void render_rows(Frame& out, const Shape& s, int from, int to) const;
+  // The DAC entries of the 16 colours of the attribute palette.
   std::array<std::uint8_t, 16> palette_entries() const;
   // text.cpp
-  void render_text(Frame& out, const std::array<std::uint8_t, 768>& rgb8);
+  void render_text_rows(Frame& out, const Shape& s, int from, int to) const;
+  // beam.cpp
+  // Before a change to what the picture shows: the rows the beam has begun since the last
+  // catch-up are drawn with the state as it stands.
+  void touch() {
+    if (catch_at_ <= now()) catch_up();
+    stale_ = true;
+    if (rows_done_ > 0) stale_head_ = true;
+  }
+  // The same for a write to plane address `addr`, or to `count` plane addresses from `addr`
+  // (wrapping at 64 KB): only where the picture shows them.
+  void touch_memory(std::uint32_t addr) {
+    if (((addr - shown_lo_) & 0xFFFF) < shown_len_) touch();
+  }
+  void touch_memory(std::uint32_t addr, std::uint32_t count) {
+    if (shown_len_ > 0 && (count >= 0x10000 || ((addr - shown_lo_) & 0xFFFF) < shown_len_ ||
+                           ((shown_lo_ - addr) & 0xFFFF) < count))
+      touch();
+  }
+  ns_t now() const { return sched_ ? sched_->now() : 0; }
+  void catch_up();
+  int rows_begun(ns_t t, const Shape& s) const;
+  ns_t row_time(int row, const Shape& s) const;
+  void update_shown_range();
+  void begin_frame(std::uint64_t number);
+  void end_frame();
 
   Scheduler* sched_ = nullptr;
   const Costs* costs_ = nullptr;
@@ -195,6 +243,7 @@ class Vga : public Device {
   std::uint8_t feature_ = 0;
 
   std::array<std::uint8_t, 768> dac_{};
+  std::array<std::uint8_t, 768> dac8_{};  // the DAC in eight bits a component
   std::uint8_t dac_write_index_ = 0, dac_read_index_ = 0, dac_sub_ = 0;
   std::array<std::uint8_t, 3> dac_latch_{};
   bool dac_reading_ = false;
@@ -222,8 +271,21 @@ class Vga : public Device {
   std::uint8_t poll_bit0s_ = 0;
 
   bool rgb_armed_ = false;
-  bool visible_dirty_ = true;
+
+  // Scan-out following the beam (beam.cpp). frame_ holds the picture being drawn: its rows
+  // before rows_done_ are final for this frame; the rows from rows_done_ on are the last ones
+  // drawn, which still match the state unless stale_. stale_head_ tells that the rows before
+  // rows_done_ no longer match it either (the next frame draws them again).
+  static constexpr ns_t kNever = std::numeric_limits<ns_t>::max();
   Frame frame_;
+  bool draw_ = false;             // the sink wants the current frame
+  int rows_done_ = 0;
+  ns_t catch_at_ = kNever;        // when row rows_done_ begins, while the frame is drawn
+  bool stale_ = true, stale_head_ = false;
+  bool beam_tracked_ = true;      // the displayed lines lie between two retraces
+  std::int64_t display_dot_ = 0;  // dots from the retrace start to the first displayed line
+  // The plane addresses the picture shows: shown_len_ of them from shown_lo_, wrapping.
+  std::uint32_t shown_lo_ = 0, shown_len_ = 0x10000;
 };
 
 }  // namespace vpc

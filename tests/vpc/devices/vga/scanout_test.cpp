@@ -266,7 +266,7 @@ TEST_F(Scanout, AttributeFlipFlopAndOverscan) {
   outp(0x3C0, 4);     // data
   EXPECT_EQ(m.vga.attr(0x11), 4);
   EXPECT_EQ(inp(0x3C0), 0x31);
-  EXPECT_EQ(next_frame().border, rgb8(10, 20, 30));
+  EXPECT_EQ(next_frame().border.at(0), rgb8(10, 20, 30));
   // Without the palette-source bit the picture is blanked.
   vga_write8(0, 4);
   (void)inp(0x3DA);
