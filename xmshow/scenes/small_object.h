@@ -1,5 +1,7 @@
 // The small object: a torus of 16 x 16 vertices (256 vertices, 512 faces, texture slot 4),
-// drawn by the block-object scene and laid over the tunnel by the tunnel object scene.
+// drawn by the block-object scene and laid over the tunnel by the tunnel object scene. Its
+// vertices are numbered so that the wobble moves each cross-section of the tube as one, and no
+// face turns over under it.
 #pragma once
 #include "xmshow/scenes/mesh_builder.h"
 

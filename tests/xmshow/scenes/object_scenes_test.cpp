@@ -256,43 +256,52 @@ vec3 face_turn(const face_record& f, const std::int16_t* x, const std::int16_t* 
 }
 
 // The wobble repeats every 32 phases (its x and z wave steps 32 entries a phase and its y wave
-// 16 through a table that repeats every 512); over all of them no face of the blob turns over,
-// though neighbouring vertices slide 8 units and more against each other, and the blob stays
-// one closed surface (every edge joins two faces, wound opposite ways).
-TEST(WobbleObject, NoFaceTurnsOverAnywhereInTheWobble) {
+// 16 through a table that repeats every 512); over all of them no face of the meshes it is
+// applied to turns over, though neighbouring vertices slide 8 units and more against each other, and
+// each mesh stays one closed surface (every edge joins two faces, wound opposite ways).
+TEST(WobbledMeshes, NoFaceTurnsOverAnywhereInTheWobble) {
+  struct wobbled {
+    const char* name;
+    const mesh* m;
+  };
+  const wobbled cases[] = {{"wobble blob", &wobble_object()}, {"small torus", &small_object()}};
   vpc::Machine machine;
-  const mesh& m = wobble_object();
-  const int n = m.vertices();
-  int turned = 0;
-  double largest_slide = 0;
-  for (std::uint32_t phase = 0; phase < 32; ++phase) {
-    load_mesh(m);
-    wobble_vertices(phase, static_cast<std::uint32_t>(n));
-    for (const face_record& f : m.faces) {
-      const vec3 before = face_turn(f, m.x.data(), m.y.data(), m.z.data());
-      const vec3 after = face_turn(f, model_x, model_y, model_z);
-      turned += dot(before, after) <= 0;
-      const int c[] = {f.first, f.second, f.third};
-      for (int k = 0; k < 3; ++k) {
-        const int i = c[k], j = c[(k + 1) % 3];
-        const vec3 now = corner(model_x, model_y, model_z, i) - corner(model_x, model_y, model_z, j);
-        const vec3 was = corner(m.x.data(), m.y.data(), m.z.data(), i) -
-                         corner(m.x.data(), m.y.data(), m.z.data(), j);
-        const vec3 slide = now - was;
-        largest_slide = std::max(largest_slide, std::sqrt(dot(slide, slide)));
+  for (const wobbled& c : cases) {
+    const mesh& m = *c.m;
+    const int n = m.vertices();
+    int turned = 0;
+    double largest_slide = 0;
+    for (std::uint32_t phase = 0; phase < 32; ++phase) {
+      load_mesh(m);
+      wobble_vertices(phase, static_cast<std::uint32_t>(n));
+      for (const face_record& f : m.faces) {
+        const vec3 before = face_turn(f, m.x.data(), m.y.data(), m.z.data());
+        const vec3 after = face_turn(f, model_x, model_y, model_z);
+        turned += dot(before, after) <= 0;
+        const int v[] = {f.first, f.second, f.third};
+        for (int k = 0; k < 3; ++k) {
+          const int i = v[k], j = v[(k + 1) % 3];
+          const vec3 now =
+              corner(model_x, model_y, model_z, i) - corner(model_x, model_y, model_z, j);
+          const vec3 was = corner(m.x.data(), m.y.data(), m.z.data(), i) -
+                           corner(m.x.data(), m.y.data(), m.z.data(), j);
+          const vec3 slide = now - was;
+          largest_slide = std::max(largest_slide, std::sqrt(dot(slide, slide)));
+        }
       }
     }
-  }
-  EXPECT_EQ(turned, 0);
-  EXPECT_GE(largest_slide, 8.0) << "the wobble bends the blob, not only moves it";
-  std::map<std::pair<int, int>, int> edges;
-  for (const face_record& f : m.faces) {
-    const int c[] = {f.first, f.second, f.third};
-    for (int k = 0; k < 3; ++k) ++edges[{c[k], c[(k + 1) % 3]}];
-  }
-  for (const auto& [edge, uses] : edges) {
-    ASSERT_EQ(uses, 1) << edge.first << "-" << edge.second;
-    ASSERT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+    EXPECT_EQ(turned, 0) << c.name;
+    EXPECT_GE(largest_slide, 8.0) << c.name << ": the wobble bends it, not only moves it";
+    std::map<std::pair<int, int>, int> edges;
+    for (const face_record& f : m.faces) {
+      const int v[] = {f.first, f.second, f.third};
+      for (int k = 0; k < 3; ++k) ++edges[{v[k], v[(k + 1) % 3]}];
+    }
+    for (const auto& [edge, uses] : edges) {
+      ASSERT_EQ(uses, 1) << c.name << " " << edge.first << "-" << edge.second;
+      ASSERT_EQ(edges.count({edge.second, edge.first}), 1u)
+          << c.name << " " << edge.first << "-" << edge.second;
+    }
   }
 }
 
