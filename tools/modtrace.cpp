@@ -1,12 +1,16 @@
-// modtrace FILE [--ticks N]: plays a MOD file through the player without a device and prints
-// one tab-separated line per tick: song position, row, tick, speed, tempo, then the period and
-// volume of every channel, then the sync steps made on that tick ("-" for none).
+// modtrace FILE [--ticks N]: plays a MOD file through the player without a device and prints a
+// header line, then one tab-separated line per tick: song position, row, tick, speed, tempo,
+// then the period and volume of every channel, then the sync steps made on that tick ("-" for
+// none).
 // It stops before the first row read at an earlier song position than the one before (the song
 // wrapped, restarted or jumped back), or after N ticks (default 200000).
-// Exit status: 0 done, 2 bad arguments or a file that cannot be read or played (a directory, a
-// fifo, a device or a file over 64 MB is refused).
+// Exit status: 0; 2 for a bad command line, a file that cannot be read (a directory, a fifo, a
+// device or a file over 64 MB is refused) or one the player cannot play (one line naming the
+// file and why).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,36 +28,43 @@ struct SyncLog {
   }
 };
 
-int usage() {
-  std::fprintf(stderr, "usage: modtrace FILE [--ticks N]\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) return usage();
+  const tools::CommandLine cl{
+      "modtrace", "FILE [--ticks N]",
+      "Plays the MOD module FILE through the player without a sound device and prints a header\n"
+      "line, then one tab-separated line per tick: song position, row, tick, speed, tempo, each\n"
+      "channel's period and volume, and the sync steps made on that tick (\"-\" for none). It\n"
+      "stops when the song goes back to an earlier position, or after N ticks (default 200000).\n"
+      "Exit status: 0; 2 for a bad command line or a file that cannot be read or played (one\n"
+      "line on stderr says why).\n",
+      {"--ticks"}};
+  std::string file;
+  std::map<std::string, std::string, std::less<>> values;
+  if (const int status = tools::parse_command_line(cl, argc, argv, file, values); status >= 0) return status;
   long maxticks = 200000;
-  if (argc == 4) {
-    if (std::string(argv[2]) != "--ticks") return usage();
+  if (const auto it = values.find("--ticks"); it != values.end()) {
+    const char* text = it->second.c_str();
     char* end = nullptr;
-    maxticks = std::strtol(argv[3], &end, 10);
-    if (end == argv[3] || *end != 0 || maxticks < 0) return usage();
+    errno = 0;
+    maxticks = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || maxticks < 0 || errno == ERANGE) {
+      std::fprintf(stderr, "modtrace: --ticks wants a whole number of ticks, not '%s'\n", text);
+      return tools::kBadInput;
+    }
   }
-  auto file = tools::read_module_file("modtrace", argv[1]);
-  if (!file) return 2;
-  std::vector<std::uint8_t> buf = std::move(*file);
+  auto bytes = tools::read_module_file("modtrace", file.c_str());
+  if (!bytes) return tools::kBadInput;
+  std::vector<std::uint8_t> buf = std::move(*bytes);
   const auto filelen = static_cast<std::uint32_t>(buf.size());
   buf.resize(buf.size() + modshow::kModSpare, 0);
 
   modshow::Player p;
   SyncLog log;
   p.synccmd = {SyncLog::hook, &log};
-  if (const modshow::modfault f = p.initmod(buf, filelen, 0); f != modshow::kModOk) {
-    std::fprintf(stderr, "modtrace: %s: not a playable module: %s\n", argv[1],
-                 modshow::modfaultname(f));
-    return 2;
-  }
+  if (const modshow::modfault f = p.initmod(buf, filelen, 0); f != modshow::kModOk)
+    return tools::not_playable("modtrace", file, modshow::modfaultname(f));
   std::printf("#pos\trow\ttick\tspeed\ttempo");
   for (std::uint32_t k = 0; k < p.ps.channels; ++k) std::printf("\tper%u\tvol%u", k, k);
   std::printf("\tsync\n");

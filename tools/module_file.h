@@ -1,5 +1,8 @@
-// Reads a tool's input file whole, checked as the shows check their data files: a regular file
-// (not a directory, a fifo or a device, which could block or never end) of bounded size.
+// What the trace tools share: their command line (one module FILE, the tool's own options with
+// a value each, --help) and the reading of the FILE whole, checked as the shows check their
+// data files: a regular file (not a directory, a fifo or a device, which could block or never
+// end) of bounded size. Whatever is wrong is said in one line on stderr and ends the tool with
+// status 2.
 #pragma once
 #include <sys/stat.h>
 
@@ -7,12 +10,64 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
+
+// The status for a bad command line or a file that is not a playable module.
+constexpr int kBadInput = 2;
+
+struct CommandLine {
+  const char* tool;
+  const char* synopsis;  // what follows the tool's name in the usage line
+  const char* help;      // the rest of the --help text
+  std::vector<std::string_view> valued;  // the tool's options, each followed by its value
+};
+
+// Parses argv into the module file and the values of the tool's options. Returns -1 to go on,
+// else the status to end with: 0 after --help (the usage on stdout), kBadInput after one line on
+// stderr.
+inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std::string& file,
+                              std::map<std::string, std::string, std::less<>>& values) {
+  const auto bad = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: %s (usage: %s %s; --help says more)\n", cl.tool, why.c_str(), cl.tool, cl.synopsis);
+    return kBadInput;
+  };
+  // --help wins over anything else on the line.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help") {
+      std::printf("usage: %s %s\n%s", cl.tool, cl.synopsis, cl.help);
+      return 0;
+    }
+  bool have_file = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      bool known = false;
+      for (const std::string_view v : cl.valued) known = known || arg == v;
+      if (!known) return bad("unknown option '" + std::string(arg) + "'");
+      if (i + 1 >= argc) return bad("option " + std::string(arg) + " needs a value");
+      values[std::string(arg)] = argv[++i];
+      continue;
+    }
+    if (have_file) return bad("one module file only, not also '" + std::string(arg) + "'");
+    file = arg;
+    have_file = true;
+  }
+  if (!have_file) return bad("no module file given");
+  return -1;
+}
+
+// One line for a file that was read but cannot be played; returns kBadInput.
+inline int not_playable(const char* tool, const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "%s: %s: not a playable module: %s\n", tool, path.c_str(), why.c_str());
+  return kBadInput;
+}
 
 // Far more than any module the machine's 16 MB of extended memory could hold.
 constexpr std::uint64_t kMaxModuleBytes = 64u << 20;

@@ -1,17 +1,19 @@
-// xmtrace FILE: plays an XM module through the sound kit on a headless machine and prints one
-// tab-separated line per row played: the virtual time in milliseconds since the music started
-// (three decimals; the time the kit hands the row to the program), the order position, the
-// pattern, the row, then the row's sync values (effect W) in hexadecimal, in channel order.
+// xmtrace FILE: plays an XM module through the sound kit on a headless machine and prints a
+// header line, then one tab-separated line per row played: the virtual time in milliseconds
+// since the music started (three decimals; the time the kit hands the row to the program), the
+// order position, the pattern, the row, then the row's sync values (effect W) in hexadecimal, in
+// channel order.
 //
 // The kit reads modules only from the machine's data directory, so the file is copied into a
-// scratch directory of its own first. Exit status: 0, 1 when the kit refuses the module (its
-// message on stderr), 2 for a bad command line or a file that cannot be read (a directory, a
-// fifo, a device or a file over 64 MB is refused).
+// scratch directory of its own first. Exit status: 0; 2 for a bad command line, a file that
+// cannot be read (a directory, a fifo, a device or a file over 64 MB is refused) or one the kit
+// cannot play (one line naming the file and why); 3 when the machine faults.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,12 +22,14 @@
 #include "vpc/soundkit/errors.h"
 #include "vpc/soundkit/kit.h"
 #include "vpc/soundkit/soundkit.h"
+#include "vpc/soundkit/xm_file.h"
 #include "tools/module_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMachineFault = 3;
 constexpr vpc::ns_t kStep = 10 * vpc::kNsPerMs;
 constexpr vpc::ns_t kLimit = 4 * 3600 * vpc::kNsPerSecond;  // no module plays this long
 
@@ -45,7 +49,15 @@ class ScratchDir {
   fs::path path_;
 };
 
-int trace(const fs::path& dir) {
+// What is wrong with a module the kit refuses, as the trace tools say it.
+std::string refusal(int err) {
+  if (err == vpc::kSoundOutOfMemory) return "larger than the machine's extended memory";
+  std::string why = vpc::soundkit::error_message(err);
+  if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+  return why;
+}
+
+int trace(const fs::path& dir, const std::string& file) {
   vpc::MachineConfig cfg;
   cfg.data_dir = dir.string();
   cfg.settings["setup"] = "auto";
@@ -59,10 +71,9 @@ int trace(const fs::path& dir) {
   vpc::sound_setup_screen();
   vpc::sound_init();
   vpc::SoundModule module = 0;
-  if (const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module)) {
-    std::fprintf(stderr, "xmtrace: %s\n", vpc::soundkit::error_message(err));
-    return 1;
-  }
+  if (const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module))
+    return tools::not_playable("xmtrace", file, refusal(err));
+  std::printf("#time_ms\torder\tpattern\trow\tsync...\n");
   vpc::soundkit::Kit& kit = vpc::soundkit::Kit::of(m);
   vpc::sound_play_module(module, 0);
   const vpc::ns_t start = (m.now() + vpc::kNsPerMs - 1) / vpc::kNsPerMs * vpc::kNsPerMs;
@@ -85,30 +96,42 @@ int trace(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xmtrace FILE\n");
-    return 2;
-  }
-  const auto bytes = tools::read_module_file("xmtrace", argv[1]);
-  if (!bytes) return 2;
+  const tools::CommandLine cl{
+      "xmtrace", "FILE",
+      "Plays the XM module FILE through the sound kit on a headless machine and prints a header\n"
+      "line, then one tab-separated line per row played: the virtual time in ms since the music\n"
+      "started, the order position, the pattern, the row, then the row's sync values (effect W)\n"
+      "in hexadecimal, in channel order.\n"
+      "Exit status: 0; 2 for a bad command line or a file that cannot be read or played (one\n"
+      "line on stderr says why); 3 when the machine faults.\n",
+      {}};
+  std::string file;
+  std::map<std::string, std::string, std::less<>> values;
+  if (const int status = tools::parse_command_line(cl, argc, argv, file, values); status >= 0) return status;
+  const auto bytes = tools::read_module_file("xmtrace", file.c_str());
+  if (!bytes) return tools::kBadInput;
+  // The kit measures a file against its memory before it reads it; what is not an XM module at
+  // all is said so here, whatever its size.
+  vpc::soundkit::XmLayout layout;
+  if (const int err = vpc::soundkit::read_xm_layout(*bytes, layout)) return tools::not_playable("xmtrace", file, refusal(err));
   ScratchDir dir;
   if (dir.path().empty()) {
     std::fprintf(stderr, "xmtrace: cannot create a scratch directory\n");
-    return 2;
+    return tools::kBadInput;
   }
   std::ofstream copy(dir.path() / "module.xm", std::ios::binary);
   copy.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   copy.close();
   if (!copy) {
     std::fprintf(stderr, "xmtrace: cannot write the module into %s\n", dir.path().c_str());
-    return 2;
+    return tools::kBadInput;
   }
   try {
-    return trace(dir.path());
+    return trace(dir.path(), file);
   } catch (const vpc::Terminate&) {  // the kit ended the run: its message is on stderr
-    return 1;
+    return kMachineFault;
   } catch (const vpc::Fault& f) {
-    std::fprintf(stderr, "xmtrace: %s\n", f.message.c_str());
-    return 1;
+    std::fprintf(stderr, "xmtrace: machine fault: %s\n", f.message.c_str());
+    return kMachineFault;
   }
 }

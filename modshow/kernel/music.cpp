@@ -2,6 +2,7 @@
 // services into a recorded memory block, the output ring goes into conventional memory, and
 // the player's effect 8 reaches `synccmd`.
 #include <cstring>
+#include <limits>
 
 #include "modshow/kernel/services.h"
 #include "modshow/kernel/start.h"
@@ -21,6 +22,10 @@ class KernelPlayHost : public PlayHost {
   std::span<std::uint8_t> loadmodule(std::uint32_t& addr, std::uint32_t& filelen) override {
     const std::uint32_t h = openfile("coplurd.mod");
     filelen = lenfile(h);
+    // The block is the file and the spare bytes; a file so large that the sum does not fit in
+    // 32 bits cannot be held in memory either.
+    if (filelen > std::numeric_limits<std::uint32_t>::max() - kModSpareBytes)
+      fatal("Error allocating memory !!!");
     addr = getmem_or_die(filelen + kModSpareBytes);
     loadfile(h, addr, filelen);
     closefile(h);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "vpc/services/environment.h"
+
 namespace vpc::host {
 
 namespace {
@@ -145,6 +147,8 @@ std::string parse_options(int argc, char** argv, const ProgramInfo& info, HostOp
     if (!err.empty()) return err;
   }
   if (frame_every_given && opts.frames_dir.empty()) return "--frame-every needs --frames";
+  // The machine hands the environment to the program in one DOS block of bounded size.
+  if (std::string env = environment_error(cfg); !env.empty()) return env;
   return "";
 }
 

@@ -25,6 +25,8 @@ std::optional<std::uint16_t> data_selector(Memory& mem, std::uint32_t base, std:
   return sel;
 }
 
+std::string program_path(const MachineConfig& cfg) { return cfg.setting("program", "C:\\PROGRAM.EXE"); }
+
 }  // namespace
 
 std::vector<std::uint8_t> environment_block(
@@ -52,16 +54,22 @@ std::vector<std::uint8_t> environment_block(
   out.insert(out.end(), program.begin(), program.end());
   out.push_back(0);
   if (out.size() > kMaxEnvironment) {
-    *error = "the DOS environment is larger than " + std::to_string(kMaxEnvironment) + " bytes";
+    *error = "the DOS environment would take " + std::to_string(out.size()) + " bytes, more than the " +
+             std::to_string(kMaxEnvironment) + " a DOS environment block holds";
     return {};
   }
   return out;
 }
 
+std::string environment_error(const MachineConfig& cfg) {
+  std::string error;
+  environment_block(cfg.environment, program_path(cfg), &error);
+  return error;
+}
+
 ProcessBlocks build_process_blocks(Memory& mem, const MachineConfig& cfg) {
   ProcessBlocks pb;
-  const auto env = environment_block(cfg.environment, cfg.setting("program", "C:\\PROGRAM.EXE"),
-                                     &pb.error);
+  const auto env = environment_block(cfg.environment, program_path(cfg), &pb.error);
   if (env.empty()) return pb;
   const std::uint32_t env_paras = paragraphs(env.size());
   const std::uint32_t psp_paras = kPspSize / 16;

@@ -34,6 +34,10 @@ std::vector<std::uint8_t> environment_block(
     const std::vector<std::pair<std::string, std::string>>& vars, const std::string& program,
     std::string* error);
 
+// Why the environment block of `cfg` cannot be built ("" when it can), for a check before the
+// machine starts.
+std::string environment_error(const MachineConfig& cfg);
+
 // Builds the environment block and the PSP in `mem`: below the DOS arena when there is room,
 // otherwise in the arena's first block. Never throws; a failure is reported in `error`.
 ProcessBlocks build_process_blocks(Memory& mem, const MachineConfig& cfg);

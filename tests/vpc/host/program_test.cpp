@@ -56,9 +56,12 @@ int lines(const std::string& s) {
 }
 
 TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
+  // More DOS environment than one environment block holds, in one variable or in many.
+  std::string many_vars = "--headless --seconds 1";
+  for (int i = 0; i < 3000; ++i) many_vars += " --env VARIABLE" + std::to_string(i) + "=0123456789";
   const struct {
     const char* program;
-    const char* args;
+    std::string args;
   } cases[] = {
       {"xmshow", "--bogus"},
       {"xmshow", "--seconds -3"},
@@ -76,11 +79,14 @@ TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
       {"modshow", "--card ''"},
       {"modshow", "--setup auto"},
       {"modshow", "extra"},
+      {"modshow", "--headless --seconds 1 --env X=" + std::string(40000, 'x')},
+      {"modshow", many_vars},
   };
   for (const auto& c : cases) {
     const Result r = run(c.program, c.args);
-    EXPECT_EQ(r.status, 2) << c.program << " " << c.args;
-    EXPECT_EQ(lines(r.err), 1) << c.program << " " << c.args << ": " << r.err;
+    const std::string what = std::string(c.program) + " " + c.args.substr(0, 80);
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(lines(r.err), 1) << what << ": " << r.err;
     EXPECT_EQ(r.err.rfind(std::string(c.program) + ": ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
   }

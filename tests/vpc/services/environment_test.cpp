@@ -113,5 +113,24 @@ TEST(Environment, VariablesThatCannotBeStoredFaultWhenTheProgramAsks) {
   }
 }
 
+// The check the command line makes agrees with the block the machine builds: a block of exactly
+// 32 KB is built, one byte more is refused by both with the same reason.
+TEST(Environment, TheCommandLineCheckRefusesWhatTheMachineCannotBuild) {
+  // "X=" value NUL, the closing NUL, the word 0001h and "C:\PROGRAM.EXE" NUL: 21 bytes around it.
+  for (const std::size_t value : {std::size_t{32747}, std::size_t{32748}}) {
+    vpc::MachineConfig cfg;
+    cfg.environment = {{"X", std::string(value, 'x')}};
+    const std::string error = vpc::environment_error(cfg);
+    ServiceMachine sm(cfg);
+    if (value + 21 <= vpc::kMaxEnvironment) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(lookup(environment_bytes(), "X").size(), value);
+    } else {
+      EXPECT_NE(error.find("32769 bytes"), std::string::npos) << error;
+      EXPECT_EQ(sm.m->dos.process().error, error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vpc_test
