@@ -1,22 +1,30 @@
 // The headless host: virtual time runs flat out. Nothing paces the run, the sound goes only to
 // the WAV file, frames only to the PNG files asked for, and keys come only from the key script.
+// Given a terminal, it shows the run's progress there (progress.h).
 #pragma once
+#include <cstdio>
+
 #include "vpc/host/host.h"
+#include "vpc/host/progress.h"
 
 namespace vpc::host {
 
 class HeadlessHost final : public Host {
  public:
-  using Host::Host;
+  explicit HeadlessHost(const HostOptions& opts, std::FILE* progress_terminal = nullptr)
+      : Host(opts), progress_(progress_terminal, opts.run_limit) {}
 
   bool live_keys() const override { return false; }
 
  protected:
   void play(const std::int16_t*, std::size_t, ns_t) override {}
-  void pace(Machine&) override {}
+  void pace(Machine& m) override { progress_.update(m); }
   bool shows_frames() const override { return false; }
   void show(const Frame&) override {}
-  void end(Machine&) override {}
+  void end(Machine&) override { progress_.finish(); }
+
+ private:
+  Progress progress_;
 };
 
 }  // namespace vpc::host

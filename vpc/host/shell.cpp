@@ -79,7 +79,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     else if (!why.empty()) say(info, why + "; the window runs without sound, at the wall clock's pace");
     if (!fit_note.empty()) say(info, fit_note);
   }
-  if (!host) host = std::make_unique<HeadlessHost>(opts);
+  if (!host) host = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
     say(info, out_err);
     return kUsageStatus;

@@ -131,6 +131,7 @@ class Machine {
   // reaches the screen as CR LF.
   void console(int handle, std::string_view text, bool crt = false);
   void set_console(ConsoleSink sink) { console_ = std::move(sink); }
+  const ConsoleSink& console_sink() const { return console_; }
 
   // What the devices are wired to (a device re-attached by a test gets the same board).
   Board& board() { return board_; }

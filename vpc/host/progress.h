@@ -1,0 +1,57 @@
+// The progress line of a headless run, for a person watching a terminal: the virtual seconds
+// done, and of how many when the run is bounded, on one line that is rewritten in place a few
+// times a second of wall time. The line is cleared before the program's own console text is
+// written and when the run ends, so that the text, and the messages after the run, start on a
+// fresh line. A run whose standard error is not a terminal gets no Progress at all, so logs
+// and pipes see exactly what they saw before.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "vpc/core/clock.h"
+#include "vpc/machine/machine.h"
+
+namespace vpc::host {
+
+class Progress {
+ public:
+  static constexpr ns_t kInterval = 250 * kNsPerMs;  // wall time between two draws of the line
+  static constexpr unsigned kSlicesPerLook = 8;      // slices between two looks at the wall clock
+
+  // `terminal`: where the line goes. `limit`: the run's virtual-time limit (0: none). `wall`: a
+  // monotonic clock in nanoseconds (by default the host's).
+  Progress(std::FILE* terminal, ns_t limit, std::function<ns_t()> wall = {});
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Standard error when it is a terminal, otherwise nullptr.
+  static std::FILE* stderr_terminal();
+  // The line for `done` of virtual time.
+  static std::string text(ns_t done, ns_t limit);
+
+  // After every slice of the run on m: draws the line once kInterval of wall time has passed
+  // since the run began or the line was last drawn.
+  void update(Machine& m);
+  // At the end of the run: clears the line and gives the machine its own console back.
+  void finish();
+
+ private:
+  void watch_console(Machine& m);
+  void draw(const std::string& line);
+  void clear();
+
+  std::FILE* out_;
+  ns_t limit_;
+  std::function<ns_t()> wall_;
+  Machine* m_ = nullptr;        // the machine whose console text passes through here
+  ConsoleSink console_;         // that machine's own console
+  bool stdout_shown_ = false;   // standard output is a terminal (probably the same one)
+  bool at_line_start_ = true;   // the console text on the terminal ends with a newline
+  std::size_t shown_ = 0;       // characters of the line on the terminal now (0: none)
+  unsigned slices_ = 0;
+  ns_t next_draw_ = 0;
+};
+
+}  // namespace vpc::host
