@@ -22,6 +22,7 @@ class HeadlessHost final : public Host {
   bool shows_frames() const override { return false; }
   void show(const Frame&) override {}
   void end(Machine&) override { progress_.finish(); }
+  void before_note() override { progress_.clear(); }
 
  private:
   Progress progress_;

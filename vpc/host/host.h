@@ -2,14 +2,15 @@
 // the sound (window.h): it runs the program on the machine and ends the run with its exit. Every
 // host slice (10 ms of virtual time) it pulls the audio bus (into the WAV file), takes the
 // event log's new lines and lets the host pace the run; once a virtual second it brings the
-// files on disk up to date (the WAV header's sizes, the log's lines); every Nth frame goes to a PNG file,
-// listed in DIR/frames.tsv (retrace number, virtual time of the capture in ms, width, height,
-// refresh rate in Hz, so that the frames of modes with different refresh rates can be joined
-// with the WAV); scripted keys reach the BIOS buffer at their virtual times; the run limit stops
-// the machine at exactly its virtual time.
+// files on disk up to date (the WAV header's sizes, the log's lines, the frame index); every Nth
+// frame goes to a PNG file, listed in DIR/frames.tsv (retrace number, virtual time of the capture
+// in ms, width, height, refresh rate in Hz, so that the frames of modes with different refresh
+// rates can be joined with the WAV); scripted keys reach the BIOS buffer at their virtual times;
+// the run limit stops the machine at exactly its virtual time. The first write to an output that
+// fails ends the run (status 2), and the log's exit line gives the reason.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "vpc/host/keys.h"
 #include "vpc/host/log_writer.h"
 #include "vpc/host/options.h"
+#include "vpc/host/output_file.h"
 #include "vpc/host/wav_writer.h"
 #include "vpc/machine/machine.h"
 
@@ -39,16 +41,26 @@ class Host : public FrameSink {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Creates the output files and the frame directory: "" or what went wrong.
+  // Where the host's notes go, one line each: the wait for a fifo's reader, the recording's
+  // stop at the WAV format's limit.
+  void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+  // Creates the output files and the frame directory: "" or what went wrong. The WAV's header
+  // and the frame index's header line are on disk when it returns. A stop signal during a wait
+  // for a fifo's reader leaves that output unopened.
   std::string open_outputs();
+  // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
+  bool writes_to(int fd) const;
   // The program's entry point on m, from start to finish: a DOS terminate, the host's stop and
   // a machine fault each end the run with their status.
   RunResult run(Machine& m, int (*entry)());
   // Hooks the host into the machine: slices, run limit, scripted keys, frames, log.
   void start(Machine& m);
-  // After the program has ended with `status`: the audio up to now, the `exit` event, the
-  // outputs closed. Returns "" or the first output failure of the run.
+  // After the program has ended with `status`: the audio up to now, the outputs closed, the
+  // `exit` event (with the status the run ends with, and the reason when an output failed).
+  // Returns "" or the first output failure of the run.
   std::string finish(Machine& m, int status);
+  // The status a run ends with: the program's, or 2 where it ended well but an output failed.
+  static int final_status(int status, const std::string& output_error);
 
   // True when a person can type keys into the run (the window).
   virtual bool live_keys() const = 0;
@@ -67,16 +79,25 @@ class Host : public FrameSink {
   virtual void show(const Frame& f) = 0;
   // Called from finish() before the outputs close.
   virtual void end(Machine& m) = 0;
+  // Called before a note of the host reaches standard error in the middle of a run, so that a
+  // status line of the host's own can make way for it.
+  virtual void before_note() {}
 
   const HostOptions& opts_;
 
  private:
   static void on_slice(void* ctx);
   static void on_stop(void* ctx);
-  void pull(Machine& m);
+  // The audio up to now into the WAV; false when it could not be written.
+  bool pull(Machine& m);
   bool writes(std::uint64_t number) const;
-  // The frame as a PNG file and a line of the frame index.
-  void write_frame(const Frame& f);
+  // The frame as a PNG file and a line of the frame index; "" or what went wrong.
+  std::string write_frame(const Frame& f);
+  // The frame index's lines so far to the file.
+  bool sync_index();
+  // Ends the run at the first output that cannot be written.
+  [[noreturn]] void fail(const std::string& why);
+  ReaderWait reader_wait() const;
 
   Machine* m_ = nullptr;
   Periodic slice_;
@@ -84,8 +105,11 @@ class Host : public FrameSink {
   WavWriter wav_;
   LogWriter log_;
   std::vector<std::int16_t> audio_;
-  std::string frame_error_;
-  std::FILE* index_ = nullptr;  // DIR/frames.tsv
+  std::function<void(const std::string&)> note_;
+  std::string output_error_;  // the first output failure of the run
+  OutputFile index_;          // DIR/frames.tsv
+  std::string index_lines_;   // its lines not yet written
+  bool wav_full_said_ = false;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date
 };
 

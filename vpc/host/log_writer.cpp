@@ -1,55 +1,35 @@
 #include "vpc/host/log_writer.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace vpc::host {
 
-LogWriter::~LogWriter() { close(); }
-
-void LogWriter::fail(const char* what) {
-  if (!failed_) error_ = "cannot " + std::string(what) + " " + path_ + ": " + std::strerror(errno);
-  failed_ = true;
-}
-
-bool LogWriter::open(const std::string& path) {
-  close();
-  path_ = path;
-  failed_ = false;
-  error_.clear();
+bool LogWriter::open(const std::string& path, const ReaderWait& wait) {
   pending_.clear();
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) {
-    fail("create");
-    return false;
-  }
-  // sync() hands the file whole lines in one write; no buffer of the stream's splits them.
-  std::setvbuf(f_, nullptr, _IONBF, 0);
-  return true;
+  return out_.open(path, wait);
 }
 
 void LogWriter::flush(EventLog& log) {
   if (log.lines().empty()) return;
   const auto lines = log.take();
-  if (!f_ || failed_) return;
+  if (!out_.is_open()) return;
   for (const std::string& l : lines) {
     pending_ += l;
     pending_ += '\n';
   }
 }
 
-void LogWriter::sync() {
-  if (!f_ || failed_ || pending_.empty()) return;
-  if (std::fwrite(pending_.data(), 1, pending_.size(), f_) != pending_.size()) fail("write");
+bool LogWriter::sync() {
+  if (!out_.is_open()) return out_.error().empty();
+  if (pending_.empty()) return true;
+  const bool ok = out_.write(pending_);
   pending_.clear();
+  if (!ok) out_.close();
+  return ok;
 }
 
 bool LogWriter::close() {
-  if (!f_) return !failed_;
+  if (!out_.is_open()) return out_.error().empty();
   sync();
-  if (std::fclose(f_) != 0) fail("write");
-  f_ = nullptr;
-  return !failed_;
+  return out_.close();
 }
 
 }  // namespace vpc::host

@@ -2,35 +2,34 @@
 // in one write at each sync() (the host calls it once a virtual second) and at close(), so that
 // a run killed outright leaves a log of whole lines, complete up to its last sync.
 #pragma once
-#include <cstdio>
 #include <string>
 
 #include "vpc/core/event_log.h"
+#include "vpc/host/output_file.h"
 
 namespace vpc::host {
 
 class LogWriter {
  public:
   LogWriter() = default;
-  ~LogWriter();
+  ~LogWriter() { close(); }
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
-  bool open(const std::string& path);
+  // Creates the file: false (and error()) when it cannot be; false with an empty error() when
+  // the wait for a fifo's reader was given up.
+  bool open(const std::string& path, const ReaderWait& wait = {});
   // Takes the lines the log holds.
   void flush(EventLog& log);
-  // Writes the lines taken so far to the file.
-  void sync();
+  // Writes the lines taken so far to the file; false when that failed (error()).
+  bool sync();
   bool close();
-  bool is_open() const { return f_ != nullptr; }
-  const std::string& error() const { return error_; }
+  bool is_open() const { return out_.is_open(); }
+  const std::string& error() const { return out_.error(); }
+  const OutputFile& file() const { return out_; }
 
  private:
-  void fail(const char* what);
-  std::FILE* f_ = nullptr;
-  std::string path_;
-  bool failed_ = false;
-  std::string error_;
+  OutputFile out_;
   std::string pending_;  // lines taken and not yet written
 };
 

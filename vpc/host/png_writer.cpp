@@ -2,30 +2,40 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 namespace vpc::host {
 
 namespace {
 
-struct PngFile {
-  std::FILE* f = nullptr;
+struct PngEncoder {
   png_structp png = nullptr;
   png_infop info = nullptr;
-  ~PngFile() {
+  std::string bytes;    // the encoded file
+  std::string failure;  // libpng's message, when it gave up
+  ~PngEncoder() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (f) std::fclose(f);
   }
 };
 
+// libpng's errors come here instead of its own line on standard error; it must not return.
+extern "C" void on_png_error(png_structp png, png_const_charp message) {
+  static_cast<PngEncoder*>(png_get_error_ptr(png))->failure = message;
+  png_longjmp(png, 1);
+}
+extern "C" void on_png_warning(png_structp, png_const_charp) {}
+
+extern "C" void append_png_bytes(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<PngEncoder*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), n);
+}
+extern "C" void flush_nothing(png_structp) {}
+
 // libpng reports errors by longjmp; everything it touches is plain C data.
-bool encode(PngFile& p, const Frame& frame, const std::vector<png_bytep>& rows) {
+bool encode(PngEncoder& p, const Frame& frame, const std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(p.png))) return false;
-  png_init_io(p.png, p.f);
+  png_set_write_fn(p.png, &p, &append_png_bytes, &flush_nothing);
   png_set_IHDR(p.png, p.info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height),
                8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -37,28 +47,25 @@ bool encode(PngFile& p, const Frame& frame, const std::vector<png_bytep>& rows) 
 
 }  // namespace
 
-std::string write_png(const std::string& path, const Frame& frame) {
+std::string write_png(const std::string& path, const Frame& frame, const ReaderWait& wait) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.rgb.size() < static_cast<std::size_t>(frame.width) * frame.height * 3)
     return "frame " + std::to_string(frame.number) + " has no picture";
-  PngFile p;
-  p.f = std::fopen(path.c_str(), "wb");
-  if (!p.f) return "cannot create " + path + ": " + std::strerror(errno);
-  p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!p.png) return "cannot write " + path + ": out of memory";
-  p.info = png_create_info_struct(p.png);
+  PngEncoder p;
+  p.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &p, &on_png_error, &on_png_warning);
+  if (p.png) p.info = png_create_info_struct(p.png);
   if (!p.info) return "cannot write " + path + ": out of memory";
   std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
   for (int y = 0; y < frame.height; ++y)
     rows[static_cast<std::size_t>(y)] =
         const_cast<png_bytep>(frame.rgb.data() + static_cast<std::size_t>(y) * frame.width * 3);
-  if (!encode(p, frame, rows)) return "cannot write " + path;
-  if (std::fclose(p.f) != 0) {
-    p.f = nullptr;
-    return "cannot write " + path + ": " + std::strerror(errno);
-  }
-  p.f = nullptr;
-  return "";
+  if (!encode(p, frame, rows)) return "cannot write " + path + ": " + p.failure;
+  OutputFile out;
+  if (!out.open(path, wait)) return out.error();
+  if (out.write(p.bytes) && out.close()) return "";
+  const std::string err = out.error();
+  out.remove();
+  return err;
 }
 
 }  // namespace vpc::host

@@ -36,11 +36,12 @@ class Progress {
   void update(Machine& m);
   // At the end of the run: clears the line and gives the machine its own console back.
   void finish();
+  // Takes the line off the terminal (until the next draw), so that a message can be written.
+  void clear();
 
  private:
   void watch_console(Machine& m);
   void draw(const std::string& line);
-  void clear();
 
   std::FILE* out_;
   ns_t limit_;

@@ -1,4 +1,5 @@
 // The program shell: command line, machine, host, entry point, exit status.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,15 @@ std::string default_data_dir(const char* argv0, const char* data_name) {
 
 void say(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
+}
+
+// The standard output on /dev/null from now on (left as it is when that cannot be opened).
+void quiet_standard_output() {
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
 }
 
 }  // namespace
@@ -71,6 +81,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     cfg.data_dir = opts.data_dir;
   }
 
+  catch_stop_signals();
   std::unique_ptr<Host> host;
   if (!opts.headless) {
     std::string why, fit_note;
@@ -80,26 +91,25 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     if (!fit_note.empty()) say(info, fit_note);
   }
   if (!host) host = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
+  host->set_notes([&info](const std::string& note) { say(info, note); });
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
     say(info, out_err);
     return kUsageStatus;
   }
+  // An output on the standard output (--wav /dev/stdout) has it to itself: the copy of the
+  // program's text that would go there goes nowhere.
+  if (host->writes_to(STDOUT_FILENO)) quiet_standard_output();
 
   // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
   // the window, or from a key script.
   if (host->live_keys() || !opts.keys.empty()) cfg.settings.insert_or_assign("interactive", std::string(1, '1'));
   Machine m(cfg);
-  catch_stop_signals();
   const RunResult run = host->run(m, info.entry);
-  int status = run.status;
   if (run.fault) say(info, *run.fault);
-  if (!run.output_error.empty()) {
-    say(info, run.output_error);
-    if (status == 0) status = kUsageStatus;
-  }
+  if (!run.output_error.empty()) say(info, run.output_error);
   host.reset();
   end_by_stop_signal();
-  return status;
+  return run.status;
 }
 
 }  // namespace vpc::host

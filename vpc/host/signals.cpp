@@ -13,6 +13,9 @@ extern "C" void note_signal(int sig) { g_signal = sig; }
 void catch_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = &note_signal;
+  // A write or an open interrupted by the signal carries on (a blocked write to a pipe, say):
+  // the stop is acted on at the next slice, never taken for a failed write.
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);

@@ -5,7 +5,9 @@
 
 namespace vpc::host {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE. The program does
+// so before it opens its first output, so that a stop at any instant ends the run through the
+// normal path.
 void catch_stop_signals();
 // The signal that asked the run to stop, or 0.
 int stop_signal();

@@ -1,13 +1,18 @@
 #include "vpc/host/wav_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vpc::host {
 
 namespace {
+
+constexpr std::size_t kHeaderBytes = 44;
+// Samples gather up to this many bytes before they are written.
+constexpr std::size_t kBufferBytes = 64 * 1024;
+// The RIFF and data sizes of a stream, whose length is not known when its header goes out.
+constexpr std::uint32_t kStreamSize = 0xFFFFFFFF;
 
 void put16(std::string& b, std::uint32_t v) {
   b += static_cast<char>(v & 0xFF);
@@ -18,11 +23,11 @@ void put32(std::string& b, std::uint32_t v) {
   put16(b, v >> 16);
 }
 
-// The canonical 44-byte header of a PCM WAV file with `data_bytes` of samples.
-std::string header(int rate, std::uint32_t data_bytes) {
+// The canonical 44-byte header of a 16-bit stereo PCM WAV file.
+std::string header(int rate, std::uint32_t riff_bytes, std::uint32_t data_bytes) {
   std::string h;
   h += "RIFF";
-  put32(h, 36 + data_bytes);
+  put32(h, riff_bytes);
   h += "WAVEfmt ";
   put32(h, 16);
   put16(h, 1);  // PCM
@@ -36,68 +41,78 @@ std::string header(int rate, std::uint32_t data_bytes) {
   return h;
 }
 
+// The header of a file with `data_bytes` of samples (at most kMaxDataBytes).
+std::string file_header(int rate, std::uint64_t data_bytes) {
+  return header(rate, static_cast<std::uint32_t>(36 + data_bytes), static_cast<std::uint32_t>(data_bytes));
+}
+
 }  // namespace
 
 WavWriter::~WavWriter() { close(); }
 
-void WavWriter::fail(const char* what) {
-  if (!failed_) error_ = "cannot " + std::string(what) + " " + path_ + ": " + std::strerror(errno);
-  failed_ = true;
-}
-
-bool WavWriter::open(const std::string& path, int rate) {
+bool WavWriter::open(const std::string& path, int rate, const ReaderWait& wait, std::uint64_t max_data_bytes) {
   close();
-  path_ = path;
-  frames_ = 0;
-  failed_ = false;
-  error_.clear();
   rate_ = rate;
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) {
-    fail("create");
-    return false;
-  }
-  const std::string h = header(rate, 0);
-  if (std::fwrite(h.data(), 1, h.size(), f_) != h.size()) fail("write");
-  return !failed_;
-}
-
-void WavWriter::write(const std::int16_t* samples, std::size_t frames) {
-  if (!f_ || failed_ || frames == 0) return;
+  max_ = std::min(max_data_bytes, kMaxDataBytes) / 4 * 4;
+  taken_ = 0;
+  full_ = false;
   buf_.clear();
-  buf_.reserve(frames * 4);
-  for (std::size_t i = 0; i < frames * 2; ++i) put16(buf_, static_cast<std::uint16_t>(samples[i]));
-  if (std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) fail("write");
-  frames_ += frames;
+  if (!out_.open(path, wait)) return false;
+  if (out_.write(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize))) return true;
+  out_.close();
+  return false;
 }
 
-std::string WavWriter::current_header() const {
-  // A RIFF file cannot say more than 4 GB; a longer run keeps the largest size it can state.
-  const std::uint64_t bytes = frames_ * 4;
-  const std::uint32_t data_bytes =
-      bytes > 0xFFFFFFFFull - 36 ? static_cast<std::uint32_t>(0xFFFFFFFFull - 36) : static_cast<std::uint32_t>(bytes);
-  return header(rate_, data_bytes);
+bool WavWriter::write(const std::int16_t* samples, std::size_t frames) {
+  if (!out_.is_open()) return error().empty();
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, (max_ - taken_) / 4));
+  const std::size_t at = buf_.size();
+  buf_.resize(at + n * 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(buf_.data() + at, samples, n * 4);
+  } else {
+    for (std::size_t i = 0; i < n * 2; ++i) {
+      const auto v = static_cast<std::uint16_t>(samples[i]);
+      buf_[at + 2 * i] = static_cast<char>(v & 0xFF);
+      buf_[at + 2 * i + 1] = static_cast<char>(v >> 8);
+    }
+  }
+  taken_ += n * 4;
+  if (max_ - taken_ < 4) {
+    full_ = true;
+    return close();
+  }
+  return buf_.size() < kBufferBytes || put_buffer();
 }
 
-void WavWriter::sync() {
-  if (!f_ || failed_) return;
-  if (std::fflush(f_) != 0) return fail("write");
-  // The header is rewritten in place; the stream's position stays at the end of the samples.
-  const std::string h = current_header();
-  if (::pwrite(::fileno(f_), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size())) return;
-  // A pipe or a terminal takes the samples as they come; only close() tells it cannot take the
-  // header's sizes.
-  if (errno != ESPIPE) fail("write");
+bool WavWriter::put_buffer() {
+  const bool ok = out_.write(buf_);
+  buf_.clear();
+  return ok || failed();
+}
+
+bool WavWriter::failed() {
+  // The file ends with the whole frames that reached it, and its header states them: a cut
+  // after a partial write, or a full disk, still leaves a WAV whose sizes match its bytes.
+  if (out_.rewritable() && out_.written() >= kHeaderBytes) {
+    const std::uint64_t data = (out_.written() - kHeaderBytes) / 4 * 4;
+    if (out_.truncate(static_cast<off_t>(kHeaderBytes + data))) out_.write_at(file_header(rate_, data), 0);
+  }
+  out_.close();
+  return false;
+}
+
+bool WavWriter::sync() {
+  if (!out_.is_open()) return error().empty();
+  if (!buf_.empty() && !put_buffer()) return false;
+  if (!out_.rewritable()) return true;
+  return out_.write_at(file_header(rate_, out_.written() - kHeaderBytes), 0) || failed();
 }
 
 bool WavWriter::close() {
-  if (!f_) return !failed_;
-  const std::string h = current_header();
-  if (!failed_ && (std::fseek(f_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), f_) != h.size()))
-    fail("write");
-  if (std::fclose(f_) != 0) fail("write");
-  f_ = nullptr;
-  return !failed_;
+  if (!out_.is_open()) return error().empty();
+  if (!sync()) return false;
+  return out_.close();
 }
 
 }  // namespace vpc::host

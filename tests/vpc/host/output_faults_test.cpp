@@ -1,0 +1,378 @@
+// What a run does to its files when writing them goes wrong or is cut short: a write that fails
+// ends the run at once, with one line and status 2, the reason at the end of the log and no
+// partly written frame left; a stop before the run has begun still leaves the WAV's and the
+// frame index's headers and a log ending in its exit line; a WAV on a pipe or a fifo is a
+// stream readers take; a stop signal during a write blocked on a pipe is no write error; and the
+// WAV writer stops at the format's size limit with an exact header.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/vpc/host/screen_text.h"
+#include "tests/vpc/host/test_files.h"
+#include "vpc/host/wav_writer.h"
+
+namespace vpc::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::slurp;
+using testing::temp_dir;
+
+const std::string kXmshow = std::string(SHOWS_BINARY_DIR) + "/xmshow";
+constexpr std::uint64_t kSecondBytes = 48000 * 4;
+const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
+
+// The fields of a WAV file's header that change with its length.
+struct WavHeader {
+  bool valid = false;  // RIFF/WAVE, 16-bit stereo PCM at 48 kHz, a data chunk after the format
+  std::uint32_t riff = 0, data = 0;
+};
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+WavHeader header_of(const std::string& bytes) {
+  WavHeader h;
+  if (bytes.size() < 44) return h;
+  h.valid = bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 8, "WAVEfmt ") == 0 && le32(bytes, 16) == 16 &&
+            le32(bytes, 20) == 0x00020001 && le32(bytes, 24) == 48000 && le32(bytes, 28) == 48000 * 4 &&
+            le32(bytes, 32) == 0x00100004 && bytes.compare(36, 4, "data") == 0;
+  h.riff = le32(bytes, 4);
+  h.data = le32(bytes, 40);
+  return h;
+}
+
+// A WAV file whose header states exactly the bytes it holds.
+void expect_exact_wav(const std::string& bytes) {
+  const WavHeader h = header_of(bytes);
+  ASSERT_TRUE(h.valid);
+  EXPECT_EQ(h.data % 4, 0u);
+  EXPECT_EQ(h.riff, 36 + std::uint64_t{h.data});
+  EXPECT_EQ(bytes.size(), 44 + std::uint64_t{h.data});
+}
+
+// A program run as a child process: its standard error goes to a file, its standard output to
+// `out` (a descriptor of the test's, or /dev/null).
+struct Child {
+  pid_t pid = -1;
+  fs::path err;
+  std::string errors() const { return slurp(err); }
+  int wait() const {
+    int raw = 0;
+    EXPECT_EQ(waitpid(pid, &raw, 0), pid);
+    return raw;
+  }
+};
+
+Child start(const std::vector<std::string>& argv, const fs::path& err, int out = -1) {
+  Child c;
+  c.err = err;
+  c.pid = fork();
+  if (c.pid == 0) {
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int o = out >= 0 ? out : open("/dev/null", O_WRONLY);
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return c;
+}
+
+// Waits (10 s at the most) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+// The lines of frames.tsv after its header, each with its PNG: every PNG of the directory is
+// listed, reads back whole, and every listed frame has its PNG.
+void expect_frames_match_their_index(const fs::path& dir) {
+  const std::string index = slurp(dir / "frames.tsv");
+  ASSERT_EQ(index.rfind(kIndexHeader, 0), 0u) << index;
+  std::set<std::string> listed, found;
+  std::istringstream in(index.substr(kIndexHeader.size()));
+  for (std::string line; std::getline(in, line);) {
+    char name[40];
+    std::snprintf(name, sizeof name, "frame_%06llu.png", std::stoull(line));
+    listed.insert(name);
+  }
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "frames.tsv") continue;
+    found.insert(name);
+    EXPECT_GT(testing::read_png(e.path().string()).width, 0) << name << " does not read back";
+  }
+  EXPECT_EQ(listed, found);
+}
+
+// A run ends at the first write that fails, whatever the output and the reason: one line naming
+// the file and the reason, status 2, the log (where it can be written) ending with the status
+// and that line, the WAV's header matching what reached the disk, and every frame file whole
+// and listed. The runs ask for 30 s; each fault comes within the first few.
+TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
+  const struct {
+    const char* what;
+    int file_size_limit;  // in 512-byte blocks (a shell's `ulimit -f`); 0: none
+    const char* wav;      // "W": a file of the test
+    const char* log;
+    const char* frames;   // "F": a directory of the test
+    const char* failing;  // the file the message names, "F/frame_" for any frame
+    const char* reason;
+    bool log_has_reason;
+  } cases[] = {
+      {"a WAV larger than the process may write", 2000, "W", "L", "", "W", "File too large", true},
+      {"a log on a full device", 0, "W", "/dev/full", "", "/dev/full", "No space left on device", false},
+      {"a frame larger than the process may write", 16, "", "L", "F", "F/frame_", "File too large", true},
+      {"a frame whose path is a directory", 0, "W", "L", "F", "F/frame_000000.png", "Is a directory", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = temp_dir("fail");
+    const auto path = [&](const char* p) {
+      const std::string s = p;
+      if (s == "W") return (dir / "a.wav").string();
+      if (s == "L") return (dir / "a.log").string();
+      if (s.rfind("F", 0) == 0) return (dir / "frames").string() + s.substr(1);
+      return s;
+    };
+    const bool frame_is_directory = std::string(c.failing) == "F/frame_000000.png";
+    if (frame_is_directory) fs::create_directories(path(c.failing));
+    std::vector<std::string> argv;
+    if (c.file_size_limit > 0) {
+      // The shell ignores SIGXFSZ for the program, whose writes past the limit then fail.
+      argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.file_size_limit) + "; exec \"$@\"", "sh"};
+    }
+    argv.insert(argv.end(), {kXmshow, "--headless", "--seconds", "30"});
+    if (*c.wav) argv.insert(argv.end(), {"--wav", path(c.wav)});
+    if (*c.log) argv.insert(argv.end(), {"--log", path(c.log)});
+    if (*c.frames) argv.insert(argv.end(), {"--frames", path(c.frames)});
+    const Child child = start(argv, dir / "err");
+    const int raw = child.wait();
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+
+    // "xmshow: cannot write|create FILE: reason", one line.
+    const std::string err = child.errors();
+    ASSERT_EQ(err.rfind("xmshow: cannot ", 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(std::string(": ") + c.reason + "\n")) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    const std::string message = err.substr(8, err.size() - 9);
+    const std::size_t name_at = message.find(' ', 7) + 1;
+    const std::string failing = message.substr(name_at, message.size() - name_at - std::strlen(c.reason) - 2);
+    EXPECT_EQ(failing.rfind(path(c.failing), 0), 0u) << err;
+
+    if (c.log_has_reason) {
+      const std::string log = slurp(dir / "a.log");
+      EXPECT_TRUE(log.ends_with("\texit\t2\t" + message + "\n")) << log;
+      EXPECT_LT(std::stod(log.substr(log.rfind('\n', log.size() - 2) + 1)), 10000) << "the run did not end at the fault";
+    }
+    if (*c.wav) {
+      const std::string wav = slurp(dir / "a.wav");
+      expect_exact_wav(wav);
+      EXPECT_LT(wav.size(), 10 * kSecondBytes) << "the run did not end at the fault";
+    }
+    if (*c.frames) {
+      if (frame_is_directory) {
+        fs::remove(failing);
+      } else {
+        EXPECT_FALSE(fs::exists(failing)) << "the partly written frame is left behind";
+      }
+      expect_frames_match_their_index(dir / "frames");
+    }
+  }
+}
+
+// A stop signal while a fifo output waits for its reader, before the run has begun: the outputs
+// already opened are complete on disk. SIGTERM ends the run through its normal path (the log's
+// exit line, the program ending by the signal); SIGKILL leaves the headers written at the open,
+// a WAV a reader takes with no samples and the frame index's header line.
+TEST(OutputFaults, AStopBeforeTheRunBeginsLeavesCompleteFiles) {
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path dir = temp_dir("early_stop");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const bool wav_waits = sig == SIGTERM;
+    const std::string wav = wav_waits ? fifo : (dir / "a.wav").string();
+    const std::string log = wav_waits ? (dir / "a.log").string() : fifo;
+    const Child child = start({kXmshow, "--headless", "--seconds", "5", "--frames", (dir / "frames").string(), "--wav",
+                               wav, "--log", log},
+                              dir / "err");
+    const std::string waiting = "xmshow: waiting for a reader on " + fifo + "\n";
+    EXPECT_TRUE(eventually([&] { return child.errors() == waiting; })) << child.errors();
+    kill(child.pid, sig);
+    const int raw = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(raw));
+    EXPECT_EQ(WTERMSIG(raw), sig);
+    EXPECT_EQ(child.errors(), waiting);
+    EXPECT_EQ(slurp(dir / "frames/frames.tsv"), kIndexHeader);
+    if (wav_waits) {
+      EXPECT_EQ(slurp(log), "0.000\texit\t" + std::to_string(128 + sig) + "\n");
+    } else {
+      const std::string bytes = slurp(wav);
+      expect_exact_wav(bytes);
+      EXPECT_EQ(bytes.size(), 44u);
+    }
+  }
+}
+
+// The samples of a stream, the header that starts it checked: the sizes of a stream ("length
+// unknown") and nothing but the sound after it.
+std::string stream_samples(const std::string& bytes) {
+  const WavHeader h = header_of(bytes);
+  EXPECT_TRUE(h.valid);
+  EXPECT_EQ(h.riff, 0xFFFFFFFFu);
+  EXPECT_EQ(h.data, 0xFFFFFFFFu);
+  return bytes.size() < 44 ? "" : bytes.substr(44);
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;)
+    if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  return bytes;
+}
+
+// A WAV on the standard output's pipe, or on a fifo whose reader comes after the program has
+// said that it waits for one: a stream with the sizes that stand for an unknown length, the
+// same samples as the WAV file of the same run and nothing else (the program's own text, which
+// goes to the standard output, is not mixed in), and status 0.
+TEST(OutputFaults, AWavOnAPipeOrAFifoIsAStream) {
+  const fs::path dir = temp_dir("stream");
+  const Child file_run = start({kXmshow, "--headless", "--seconds", "2", "--wav", (dir / "a.wav").string()}, dir / "err0");
+  ASSERT_EQ(file_run.wait(), 0) << file_run.errors();
+  const std::string file_samples = slurp(dir / "a.wav").substr(44);
+  ASSERT_EQ(file_samples.size(), 2 * kSecondBytes);
+
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const Child piped = start({kXmshow, "--headless", "--seconds", "2", "--wav", "/dev/stdout"}, dir / "err1", p[1]);
+  close(p[1]);
+  const std::string from_pipe = read_all(p[0]);
+  close(p[0]);
+  EXPECT_EQ(piped.wait(), 0);
+  EXPECT_EQ(piped.errors(), "");
+  EXPECT_TRUE(stream_samples(from_pipe) == file_samples);
+
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const Child to_fifo = start({kXmshow, "--headless", "--seconds", "2", "--wav", fifo}, dir / "err2");
+  const std::string waiting = "xmshow: waiting for a reader on " + fifo + "\n";
+  EXPECT_TRUE(eventually([&] { return to_fifo.errors() == waiting; })) << to_fifo.errors();
+  const int r = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(r, 0);
+  const std::string from_fifo = read_all(r);
+  close(r);
+  EXPECT_EQ(to_fifo.wait(), 0);
+  EXPECT_EQ(to_fifo.errors(), waiting);
+  EXPECT_TRUE(stream_samples(from_fifo) == file_samples);
+}
+
+// The kernel's name of where a process sleeps (one ending in "pipe_write" for a write to a full pipe).
+std::string wait_channel(pid_t pid) { return slurp("/proc/" + std::to_string(pid) + "/wchan"); }
+
+// SIGTERM while the WAV's write to a pipe waits for the reader: the write carries on once the
+// reader reads again, and the run then ends as any stopped run does, by the signal, with no
+// message and its log closed by the exit line.
+TEST(OutputFaults, AStopSignalDuringABlockedWriteIsNoWriteError) {
+  const fs::path dir = temp_dir("blocked");
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const Child child = start({kXmshow, "--headless", "--seconds", "600", "--wav", "/dev/stdout", "--log",
+                             (dir / "a.log").string()},
+                            dir / "err", p[1]);
+  close(p[1]);
+  // Nothing reads the pipe until the program is held in its write (where the kernel tells it;
+  // a signal that lands elsewhere ends the run all the same).
+  eventually([&] { return wait_channel(child.pid).find("pipe_write") != std::string::npos; });
+  kill(child.pid, SIGTERM);
+  const std::string bytes = read_all(p[0]);
+  close(p[0]);
+  const int raw = child.wait();
+  ASSERT_TRUE(WIFSIGNALED(raw)) << child.errors();
+  EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+  EXPECT_EQ(child.errors(), "");
+  EXPECT_TRUE(slurp(dir / "a.log").ends_with("\texit\t143\n"));
+  EXPECT_EQ(stream_samples(bytes).size() % 4, 0u);
+}
+
+// The WAV writer at its size limit (as small as a test likes; the format's own is the largest
+// multiple of 4 bytes that leaves the RIFF size within 32 bits): the frame that reaches it
+// closes the file with an exact header, the frames after it are dropped, and nothing fails.
+TEST(WavWriter, StopsAtItsLimitWithAnExactHeader) {
+  static_assert(WavWriter::kMaxDataBytes % 4 == 0 && WavWriter::kMaxDataBytes + 36 <= 0xFFFFFFFFull &&
+                WavWriter::kMaxDataBytes + 36 + 4 > 0xFFFFFFFFull);
+  const fs::path dir = temp_dir("limit");
+  const std::vector<std::int16_t> samples(2 * 700, 0x1234);
+  const struct {
+    std::uint64_t limit;
+    std::uint64_t frames;  // what the file holds
+  } cases[] = {{4000, 1000}, {4003, 1000}, {2800, 700}, {6, 1}, {1u << 20, 2100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const std::string path = (dir / "a.wav").string();
+    WavWriter w;
+    ASSERT_TRUE(w.open(path, 48000, {}, c.limit));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.write(samples.data(), 700));
+    EXPECT_EQ(w.full(), c.frames < 2100);
+    EXPECT_EQ(w.is_open(), c.frames == 2100);
+    EXPECT_TRUE(w.sync());
+    EXPECT_TRUE(w.close());
+    const std::string bytes = slurp(path);
+    expect_exact_wav(bytes);
+    EXPECT_EQ(bytes.size(), 44 + 4 * c.frames);
+  }
+}
+
+// A WAV written to a pipe takes the stream's sizes and closes without seeking back.
+TEST(WavWriter, APipeGetsAStream) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const std::vector<std::int16_t> samples(2 * 100, -2);
+  WavWriter w;
+  ASSERT_TRUE(w.open("/dev/fd/" + std::to_string(p[1]), 48000));
+  close(p[1]);
+  EXPECT_TRUE(w.write(samples.data(), 100));
+  EXPECT_TRUE(w.sync());
+  EXPECT_TRUE(w.close()) << w.error();
+  const std::string bytes = read_all(p[0]);
+  close(p[0]);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) expected += "\xFE\xFF";  // -2, little-endian
+  EXPECT_EQ(stream_samples(bytes), expected);
+}
+
+}  // namespace
+}  // namespace vpc::host

@@ -1,0 +1,67 @@
+// One output file of a run (the WAV, the log, the frame index, a PNG), written through its own
+// descriptor. Every write goes whole to the file or fails with the reason: a stop signal that
+// interrupts a write (one blocked on a full pipe, say) only resumes it. A fifo that has no
+// reader yet is waited for, and the wait is said once; a stop signal ends the wait.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vpc::host {
+
+// What opening an output does while a fifo has no reader: `waiting` is told once, and the open
+// gives up (open() returns false with an empty error()) as soon as `give_up` says so; it is
+// asked every few milliseconds.
+struct ReaderWait {
+  std::function<void(const std::string& message)> waiting;
+  std::function<bool()> give_up;
+};
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Creates the file, or empties it. False with error() when it cannot be; false with an empty
+  // error() when the wait for a fifo's reader was given up.
+  bool open(const std::string& path, const ReaderWait& wait = {});
+  // Appends the bytes; false (and error()) when they cannot all be written. written() counts
+  // the bytes the file took, a short write's included.
+  bool write(std::string_view bytes);
+  // Overwrites the bytes at `offset`, leaving the end where it is (a file, not a stream).
+  bool write_at(std::string_view bytes, off_t offset);
+  // Cuts a file down to `size` bytes.
+  bool truncate(off_t size);
+  // Closes the descriptor; false when the system reports that data was lost.
+  bool close();
+  // Closes the descriptor and deletes the file opened last (a regular file only: never a fifo
+  // or a device).
+  void remove();
+
+  bool is_open() const { return fd_ >= 0; }
+  // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
+  bool same_file_as(int fd) const;
+  // True for a file whose earlier bytes can be rewritten; false for a pipe, a fifo, a terminal
+  // or a device, which take the bytes as a stream.
+  bool rewritable() const { return rewritable_; }
+  std::uint64_t written() const { return written_; }
+  const std::string& path() const { return path_; }
+  // "cannot create PATH: reason" or "cannot write PATH: reason", or "".
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const char* what, int err);
+  int fd_ = -1;
+  bool rewritable_ = false;
+  bool regular_ = false;
+  std::uint64_t written_ = 0;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace vpc::host
