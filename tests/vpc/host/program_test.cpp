@@ -330,16 +330,22 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
     fcntl(out[0], F_SETFL, O_NONBLOCK);
   }
   Ended e;
+  bool ended = false;
   if (sig != 0) {
-    // The run is well into its fourth second of sound (bounded: a stuck run fails the test).
+    // The run is well into its fourth second of sound, or has ended on its own.
     char sink[4096];
-    for (int i = 0; i < 12000 && (!fs::exists(wav) || fs::file_size(wav) < 44 + 3 * kWavSecond + 8192); ++i) {
+    std::error_code ec;
+    while (fs::file_size(wav, ec) < 44 + 3 * kWavSecond + 8192 || ec) {
       if (!close_stdout)
         while (read(out[0], sink, sizeof sink) > 0) {
         }
+      if (waitpid(pid, &e.raw, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
       usleep(5000);
     }
-    kill(pid, sig);
+    if (!ended) kill(pid, sig);
   }
   if (!close_stdout) {
     fcntl(out[0], F_SETFL, 0);
@@ -348,7 +354,9 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
     }
     close(out[0]);
   }
-  EXPECT_EQ(waitpid(pid, &e.raw, 0), pid);
+  if (!ended) {
+    EXPECT_EQ(waitpid(pid, &e.raw, 0), pid);
+  }
   e.wav = slurp(wav);
   e.log = slurp(log);
   return e;
@@ -358,23 +366,32 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
 // and its log holds the run's lines up to then: SIGINT, SIGTERM and SIGHUP finish the files
 // (header for every sample written, the `exit` event) and end the program by the signal;
 // SIGKILL leaves what the last once-a-second update wrote, whole lines and a header whose sizes
-// match whole seconds of samples.
+// match whole seconds of samples. The undisturbed run they are compared with is made afterwards,
+// longer than any of them, so that it does not matter how late a signal lands.
 TEST(Programs, EveryWayOfEndingLeavesPlayableFiles) {
-  const Ended whole = run_and_end("end_ref", "20", 0, false);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+  std::vector<Ended> stopped;
+  std::size_t longest = 0;
+  for (const int sig : signals) {
+    stopped.push_back(run_and_end("end" + std::to_string(sig), "600", sig, false));
+    longest = std::max(longest, stopped.back().wav.size());
+  }
+  const std::string seconds = std::to_string(longest / kWavSecond + 1);
+  const Ended whole = run_and_end("end_ref", seconds.c_str(), 0, false);
   ASSERT_TRUE(WIFEXITED(whole.raw) && WEXITSTATUS(whole.raw) == 0);
   const std::string ref_samples = wav_samples(whole.wav);
-  ASSERT_EQ(ref_samples.size(), 20 * kWavSecond);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  ASSERT_EQ(ref_samples.size(), std::stoul(seconds) * kWavSecond);
+  for (std::size_t i = 0; i < stopped.size(); ++i) {
+    const int sig = signals[i];
+    const Ended& e = stopped[i];
     SCOPED_TRACE(strsignal(sig));
-    const Ended e = run_and_end("end" + std::to_string(sig), "600", sig, false);
     ASSERT_TRUE(WIFSIGNALED(e.raw)) << "exit status " << WEXITSTATUS(e.raw);
     EXPECT_EQ(WTERMSIG(e.raw), sig);
     const std::string samples = wav_samples(e.wav);
     ASSERT_GE(samples.size(), 3 * kWavSecond);
-    ASSERT_LE(samples.size(), ref_samples.size()) << "the signal came too late for this test";
     EXPECT_TRUE(samples == ref_samples.substr(0, samples.size()));
-    const double seconds = static_cast<double>(samples.size() / kWavSecond);
-    EXPECT_EQ(log_before(e.log, seconds * 1000), log_before(whole.log, seconds * 1000));
+    const double at = static_cast<double>(samples.size() / kWavSecond);
+    EXPECT_EQ(log_before(e.log, at * 1000), log_before(whole.log, at * 1000));
     if (sig == SIGKILL) {
       EXPECT_EQ(samples.size() % kWavSecond, 0u);
       EXPECT_TRUE(e.log.ends_with("\n"));
