@@ -9,8 +9,10 @@
 
 #include "vpc/host/headless.h"
 #include "vpc/host/options.h"
+#include "vpc/host/output_paths.h"
 #include "vpc/host/program.h"
 #include "vpc/host/signals.h"
+#include "vpc/host/standard_streams.h"
 #include "vpc/host/window.h"
 #include "vpc/machine/machine.h"
 
@@ -48,6 +50,10 @@ void quiet_standard_output() {
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramInfo& info) {
+  if (!open_closed_standard_streams()) {
+    say(info, "a standard stream is closed and cannot be opened on /dev/null");
+    return kUsageStatus;
+  }
   HostOptions opts;
   MachineConfig cfg;
   const std::string err = parse_options(argc, argv, info, opts, cfg);
@@ -79,6 +85,10 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
       return kUsageStatus;
     }
     cfg.data_dir = opts.data_dir;
+  }
+  if (const std::string clash = check_output_paths(opts, info.data_name ? cfg.data_dir : ""); !clash.empty()) {
+    say(info, clash);
+    return kUsageStatus;
   }
 
   catch_stop_signals();

@@ -1,6 +1,6 @@
-// The built programs end to end: bad command lines, help and version, repeatable headless
-// output (frames, WAV, log byte for byte), the exact WAV length, and the fall-back to headless
-// where there is no display. vpccheck runs the machine self-test under the same shell.
+// The built programs end to end: bad command lines, help and version, closed standard streams,
+// outputs that collide, repeatable headless output (frames, WAV, log byte for byte), the exact
+// WAV length, the ways a run can end, and the fall-back to headless where there is no display. vpccheck runs the machine self-test under the same shell.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -139,6 +139,17 @@ std::vector<std::pair<std::string, std::string>> outputs(const fs::path& dir) {
   return files;
 }
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The same file names with the same contents, byte for byte.
+void expect_same_files(const Files& files, const Files& expected) {
+  EXPECT_EQ(files.size(), expected.size());
+  for (std::size_t k = 0; k < std::min(files.size(), expected.size()); ++k) {
+    EXPECT_EQ(files[k].first, expected[k].first);
+    EXPECT_TRUE(files[k].second == expected[k].second) << files[k].first << " differs";
+  }
+}
+
 // Two headless runs of a program with the same options: every output file, byte for byte.
 std::vector<std::pair<std::string, std::string>> run_twice(const char* program, const std::string& extra) {
   std::vector<std::pair<std::string, std::string>> first;
@@ -153,11 +164,8 @@ std::vector<std::pair<std::string, std::string>> run_twice(const char* program, 
       first = std::move(files);
       continue;
     }
-    EXPECT_EQ(files.size(), first.size()) << program;
-    for (std::size_t k = 0; k < std::min(files.size(), first.size()); ++k) {
-      EXPECT_EQ(files[k].first, first[k].first);
-      EXPECT_TRUE(files[k].second == first[k].second) << program << ": " << files[k].first << " differs";
-    }
+    SCOPED_TRACE(program);
+    expect_same_files(files, first);
   }
   return first;
 }
@@ -336,16 +344,22 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
     fcntl(out[0], F_SETFL, O_NONBLOCK);
   }
   Ended e;
+  bool ended = false;
   if (sig != 0) {
-    // The run is well into its fourth second of sound (bounded: a stuck run fails the test).
+    // The run is well into its fourth second of sound, or has ended on its own.
     char sink[4096];
-    for (int i = 0; i < 12000 && (!fs::exists(wav) || fs::file_size(wav) < 44 + 3 * kWavSecond + 8192); ++i) {
+    std::error_code ec;
+    while (fs::file_size(wav, ec) < 44 + 3 * kWavSecond + 8192 || ec) {
       if (!close_stdout)
         while (read(out[0], sink, sizeof sink) > 0) {
         }
+      if (waitpid(pid, &e.raw, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
       usleep(5000);
     }
-    kill(pid, sig);
+    if (!ended) kill(pid, sig);
   }
   if (!close_stdout) {
     fcntl(out[0], F_SETFL, 0);
@@ -354,7 +368,9 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
     }
     close(out[0]);
   }
-  EXPECT_EQ(waitpid(pid, &e.raw, 0), pid);
+  if (!ended) {
+    EXPECT_EQ(waitpid(pid, &e.raw, 0), pid);
+  }
   e.wav = slurp(wav);
   e.log = slurp(log);
   return e;
@@ -364,23 +380,32 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
 // and its log holds the run's lines up to then: SIGINT, SIGTERM and SIGHUP finish the files
 // (header for every sample written, the `exit` event) and end the program by the signal;
 // SIGKILL leaves what the last once-a-second update wrote, whole lines and a header whose sizes
-// match whole seconds of samples.
+// match whole seconds of samples. The undisturbed run they are compared with is made afterwards,
+// longer than any of them, so that it does not matter how late a signal lands.
 TEST(Programs, EveryWayOfEndingLeavesPlayableFiles) {
-  const Ended whole = run_and_end("end_ref", "20", 0, false);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+  std::vector<Ended> stopped;
+  std::size_t longest = 0;
+  for (const int sig : signals) {
+    stopped.push_back(run_and_end("end" + std::to_string(sig), "600", sig, false));
+    longest = std::max(longest, stopped.back().wav.size());
+  }
+  const std::string seconds = std::to_string(longest / kWavSecond + 1);
+  const Ended whole = run_and_end("end_ref", seconds.c_str(), 0, false);
   ASSERT_TRUE(WIFEXITED(whole.raw) && WEXITSTATUS(whole.raw) == 0);
   const std::string ref_samples = wav_samples(whole.wav);
-  ASSERT_EQ(ref_samples.size(), 20 * kWavSecond);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  ASSERT_EQ(ref_samples.size(), std::stoul(seconds) * kWavSecond);
+  for (std::size_t i = 0; i < stopped.size(); ++i) {
+    const int sig = signals[i];
+    const Ended& e = stopped[i];
     SCOPED_TRACE(strsignal(sig));
-    const Ended e = run_and_end("end" + std::to_string(sig), "600", sig, false);
     ASSERT_TRUE(WIFSIGNALED(e.raw)) << "exit status " << WEXITSTATUS(e.raw);
     EXPECT_EQ(WTERMSIG(e.raw), sig);
     const std::string samples = wav_samples(e.wav);
     ASSERT_GE(samples.size(), 3 * kWavSecond);
-    ASSERT_LE(samples.size(), ref_samples.size()) << "the signal came too late for this test";
     EXPECT_TRUE(samples == ref_samples.substr(0, samples.size()));
-    const double seconds = static_cast<double>(samples.size() / kWavSecond);
-    EXPECT_EQ(log_before(e.log, seconds * 1000), log_before(whole.log, seconds * 1000));
+    const double at = static_cast<double>(samples.size() / kWavSecond);
+    EXPECT_EQ(log_before(e.log, at * 1000), log_before(whole.log, at * 1000));
     if (sig == SIGKILL) {
       EXPECT_EQ(samples.size() % kWavSecond, 0u);
       EXPECT_TRUE(e.log.ends_with("\n"));
@@ -402,6 +427,108 @@ TEST(Programs, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(wav_samples(closed.wav).size(), 4 * kWavSecond);
   EXPECT_TRUE(closed.wav == read.wav);
   EXPECT_EQ(closed.log, read.log);
+}
+
+
+// Runs build/<program> with its working directory `dir`, the arguments and the redirections
+// (shell fragments) as given; returns the status.
+int run_in(const fs::path& dir, const std::string& program, const std::string& args, const std::string& streams) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(SHOWS_BINARY_DIR) + "/" + program + "' " +
+                          args + " " + streams;
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A standard stream closed at the start (`xmshow >&-`) is no place for the first output the
+// program opens: the program's text (standard output), the sound kit's error (standard error)
+// would land in that file. The outputs are those of the same run with its streams open.
+TEST(Programs, ClosedStandardStreamsNeverReachTheOutputs) {
+  const struct {
+    const char* streams;  // "out" and "err" files lie beside the run's directory
+    const char* args;
+    int status;
+  } cases[] = {
+      {">&- 2>../err </dev/null", "--setup auto --seconds 2 --wav a.wav --log a.log", 0},
+      {">&- 2>../err </dev/null", "--setup auto --seconds 2 --log a.log", 0},
+      {"<&- >&- 2>../err", "--setup auto --seconds 2 --frames f --frame-every 50 --wav a.wav --log a.log", 0},
+      // No music in the data directory: the sound kit's error goes to standard error mid-run.
+      {">../out 2>&- </dev/null", "--setup auto --data empty --wav a.wav --log a.log", 255},
+      {"<&- >&- 2>&-", "--setup auto --data empty --frames f --wav a.wav --log a.log", 255},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.streams) + " " + c.args);
+    Files files[2];
+    for (const bool closed : {false, true}) {
+      const fs::path dir = temp_dir("streams" + std::to_string(n) + (closed ? "c" : "o")) / "run";
+      fs::create_directories(dir / "empty");
+      const int status = run_in(dir, "xmshow", "--headless " + std::string(c.args),
+                                closed ? c.streams : ">../out 2>../err </dev/null");
+      EXPECT_EQ(status, c.status);
+      files[closed] = outputs(dir);
+    }
+    ++n;
+    EXPECT_GE(files[1].size(), 1u);
+    expect_same_files(files[1], files[0]);
+  }
+}
+
+// Every entry below `dir`: its path, and a file's contents, a link's target or "dir".
+std::vector<std::pair<std::string, std::string>> tree(const fs::path& dir) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      entries.emplace_back(name, "-> " + fs::read_symlink(e.path()).string());
+    } else if (e.is_directory()) {
+      entries.emplace_back(name, "dir");
+    } else {
+      entries.emplace_back(name, slurp(e.path()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Outputs that would be one file, or would overwrite a file the program reads, are refused
+// before any is opened: one line, status 2, and not a byte on disk changes.
+TEST(Programs, CollidingOutputsAreRefusedAndNothingChanges) {
+  const struct {
+    const char* program;
+    const char* args;
+  } cases[] = {
+      {"xmshow", "--wav keep.wav --log ./keep.wav"},
+      {"xmshow", "--wav new.wav --log new.wav"},
+      {"xmshow", "--wav /dev/stdout --log /dev/stdout"},
+      {"xmshow", "--log f/frames.tsv --frames f"},
+      {"xmshow", "--wav f/frame_000000.png --frames f"},
+      {"xmshow", "--wav new --frames new"},
+      {"xmshow", "--wav xm/quendral.xm"},
+      {"xmshow", "--log xmlink/new.log"},
+      {"modshow", "--log mod/coplurd.mod"},
+      {"modshow", "--frames mod"},
+  };
+  const fs::path dir = temp_dir("collisions");
+  fs::copy(fs::path(SHOWS_BINARY_DIR) / "data/xmshow", dir / "xm");
+  fs::copy(fs::path(SHOWS_BINARY_DIR) / "data/modshow", dir / "mod");
+  fs::create_directory_symlink("xm", dir / "xmlink");
+  fs::create_directory(dir / "f");
+  std::ofstream(dir / "keep.wav") << "kept";
+  std::ofstream(dir / "f/frames.tsv") << "index";
+  std::ofstream(dir / "f/frame_000000.png") << "frame";
+  const auto before = tree(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args);
+    const std::string data = std::string(c.program) == "xmshow" ? "xm" : "mod";
+    const int status = run_in(dir, c.program, "--headless --seconds 1 --data " + data + " " + c.args,
+                              ">../out 2>../err </dev/null");
+    EXPECT_EQ(status, 2);
+    const std::string err = slurp(dir / "../err");
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_EQ(err.rfind(std::string(c.program) + ": ", 0), 0u) << err;
+    EXPECT_EQ(slurp(dir / "../out"), "");
+    EXPECT_TRUE(tree(dir) == before);
+  }
 }
 
 }  // namespace

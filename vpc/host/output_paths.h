@@ -1,0 +1,25 @@
+// The files a run will write, checked before any of them is opened: no two outputs may be one
+// file, and no output may lie in the data directory, whose files are the program's inputs.
+//
+// Two outputs are one file when both exist and have the same device and inode (a link, a
+// relative and an absolute name, `./x` and `x`), or when neither exists and their paths, with
+// every link resolved, are the same. --frames DIR writes DIR/frames.tsv and DIR/frame_*.png:
+// a --wav or --log file that is one of those, that is DIR itself or that DIR would be created
+// inside is refused too. The null device is the one file several outputs may share; any other
+// device, fifo or pipe (a terminal, /dev/stdout) given twice would mix the outputs there.
+//
+// The data directory is the program's drive: an output that is the directory, lies anywhere
+// in it (a new file there can hide a file of the program under its DOS name) or is one of its
+// files under another name (a hard link) is refused.
+#pragma once
+#include <string>
+
+#include "vpc/host/options.h"
+
+namespace vpc::host {
+
+// "" when the outputs of `opts` may be opened, else a one-line message naming the options and
+// files at fault. `data_dir` is the program's data directory ("" for a program that reads none).
+std::string check_output_paths(const HostOptions& opts, const std::string& data_dir);
+
+}  // namespace vpc::host
