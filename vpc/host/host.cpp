@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "vpc/host/png_writer.h"
 #include "vpc/host/signals.h"
@@ -32,6 +33,32 @@ ReaderWait Host::reader_wait() const {
 }
 
 std::string Host::open_outputs() {
+  // What this call creates is taken away again when an output cannot be opened, so that a
+  // refused run leaves no empty frame directory, index or WAV behind.
+  namespace fs = std::filesystem;
+  std::vector<fs::path> created;
+  const auto note_new = [&created](const std::string& path) {
+    std::error_code ec;
+    if (!path.empty() && !fs::exists(fs::symlink_status(path, ec))) created.emplace_back(path);
+  };
+  note_new(opts_.frames_dir);
+  if (!opts_.frames_dir.empty()) note_new((fs::path(opts_.frames_dir) / "frames.tsv").string());
+  note_new(opts_.wav_path);
+  note_new(opts_.log_path);
+  std::string err = open_each_output();
+  if (!err.empty()) {
+    index_.close();
+    wav_.close();
+    log_.close();
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+      std::error_code ec;
+      if (fs::is_regular_file(fs::symlink_status(*it, ec)) || fs::is_empty(*it, ec)) fs::remove(*it, ec);
+    }
+  }
+  return err;
+}
+
+std::string Host::open_each_output() {
   const ReaderWait wait = reader_wait();
   if (!opts_.frames_dir.empty()) {
     std::error_code ec;

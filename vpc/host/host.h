@@ -46,7 +46,8 @@ class Host : public FrameSink {
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
   // Creates the output files and the frame directory: "" or what went wrong. The WAV's header
   // and the frame index's header line are on disk when it returns. A stop signal during a wait
-  // for a fifo's reader leaves that output unopened.
+  // for a fifo's reader leaves that output unopened. When an output cannot be opened, the files
+  // and the directory this call created are taken away again.
   std::string open_outputs();
   // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
   bool writes_to(int fd) const;
@@ -98,6 +99,8 @@ class Host : public FrameSink {
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;
+  // open_outputs() without the clean-up of a failure.
+  std::string open_each_output();
 
   Machine* m_ = nullptr;
   Periodic slice_;

@@ -138,6 +138,36 @@ TEST(Headless, OutputsThatCannotBeWrittenAreReported) {
   }
 }
 
+// An output that cannot be opened takes away what the same call created before it: the frame
+// directory, its index and the WAV, whichever came first; files that were there stay.
+TEST(Headless, AnOutputThatCannotBeOpenedLeavesNothingNewBehind) {
+  const fs::path dir = temp_dir("refused");
+  const fs::path kept = dir / "kept.wav";
+  std::ofstream(kept) << "old";
+  struct Case {
+    const char* name;
+    std::string frames, wav, log;
+    std::vector<fs::path> gone;
+  };
+  const Case cases[] = {
+      {"log fails after frames and wav", (dir / "a/frames").string(), (dir / "a.wav").string(),
+       "/nonexistent-dir/x.log", {dir / "a/frames", dir / "a.wav"}},
+      {"wav fails after frames", (dir / "b").string(), "/nonexistent-dir/x.wav", "", {dir / "b"}},
+      {"log fails after a wav that was there", "", kept.string(), "/nonexistent-dir/x.log", {}},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    o.frames_dir = c.frames;
+    o.wav_path = c.wav;
+    o.log_path = c.log;
+    HeadlessHost h(o);
+    EXPECT_NE(h.open_outputs(), "") << c.name;
+    for (const fs::path& p : c.gone) EXPECT_FALSE(fs::exists(p)) << c.name << ": " << p;
+  }
+  EXPECT_TRUE(fs::exists(dir / "a")) << "a directory made on the way to the frame directory stays";
+  EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST(PngWriter, WritesTheFrameThatReadsBack) {
   const fs::path dir = temp_dir("png");
   Frame f;
