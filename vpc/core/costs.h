@@ -8,15 +8,17 @@
 //     (ADD m,r 3); MOVZX/MOVSX 3; a taken jump 3, one not taken 1; a register used as an
 //     address right after it was loaded one more (the address-generation interlock); 16-bit
 //     operations in 32-bit code one more for the operand-size prefix; SAR/SHL r,imm 2,
-//     SHLD 3; CWD/CDQ 3; IMUL r16 13-26 and IMUL r32 13-42 clocks, ten plus the significant
-//     bits of the multiplier (at least three), so about 20 for a coordinate of ten bits and
-//     19 for one of nine; IDIV r16 27, IDIV r32 43 whatever the operands.
+//     SHLD r,r,imm 2 (3 with the count in CL); CWD/CDQ 3; IMUL r16 13-26 and IMUL r32 13-42
+//     clocks, ten plus the significant bits of the multiplier (at least three), so about 20
+//     for a coordinate of ten bits and 19 for one of nine; IDIV r16 27, IDIV r32 43 and the
+//     unsigned DIV r16 24, DIV r32 40 whatever the operands.
 //   - 8 KB internal write-through cache, 16-byte lines, a 4-entry write buffer.
 //   - a 33 MHz memory bus (two CPU clocks a bus clock): a line fill is a 2-1-1-1 burst, 5 bus
 //     clocks for 16 bytes (150 ns, 9.4 ns a byte read); every write goes to the bus, 2 bus
 //     clocks (60 ns) for up to 4 bytes, 15 ns a byte written as double words. A loop with
 //     4 clocks or more between its stores runs at its clock count: the write buffer hides
-//     them.
+//     them. A read that misses the cache waits until the buffered writes have gone out
+//     (they miss the cache too), so line fills and writes take the bus one after another.
 //   - a local-bus VGA: about 25 MB/s through the A0000h window (40 ns a byte, wait states of
 //     the card included), reads as slow as writes.
 // The CPU work figures are for the code these shows run: fixed-point integer arithmetic,
@@ -50,6 +52,8 @@ enum class Work : std::uint8_t {
   map_step_entry,    // one entry of a morphing map stepped toward its target, byte by byte
   rgb_add_pixel,     // one pixel added into the three colour planes, each channel clamped
   rgb_fade_byte,     // one colour-plane byte faded down, clamped at zero
+  rgb_present_byte,  // one byte of the RGB display's present: a plane byte gathered, its ramp
+                     // added, stored to the VGA (the window write itself is charged apart)
   bump_pixel,        // one pixel of the two-light relief
   memory_byte,       // one byte copied, cleared or compared in blocks beyond the cache
   // The effect parts of modshow: loops whose instruction mix none of the kinds above fits.
@@ -161,17 +165,31 @@ struct Costs {
       // rgb_fade_byte, 6 clocks: the byte loaded 1, the fade subtracted 1, the clamp's jump
       // not taken 1, stored 1; the loop, shared by an even and an odd byte, 2.
       90,
+      // rgb_present_byte, 128 ns a byte written, of which the window write's 40 ns is
+      // charged by the write itself and 88 here. Per video plane a loop over its 399 lines,
+      // two bytes an iteration: each byte loaded from its colour plane 1, its ramp added 1
+      // and stored to the window 1; both pointers stepped 2; the count and the taken jump 4:
+      // 12 clocks an iteration, 6 a byte (91 ns). The write buffer takes each window write
+      // (40 ns) while the next clocks run. The bytes a video plane takes lie four apart in
+      // the colour planes, so every four bytes written a 16-byte line is filled (150 ns,
+      // 37.5 ns a byte): the three planes' 127,680 bytes pass through the 8 KB cache once
+      // per video plane.
+      88,
       // bump_pixel, 82 clocks: four neighbour loads and two differences 6; per light the two
       // differences to it 2, two absolute values 6, two subtractions from 128 with their
       // clamp at zero 6, IMUL r16 of eight-bit factors 18 and the shift 2, 2 x 34; the two
       // values summed 1, the curve lookup and its interlock 2, the store 1; the loop 4.
       1240,
-      // memory_byte, 28 ns (blocks beyond the cache): REP MOVSD reads at the line-fill rate
-      // (9.4 ns a byte) and writes through the bus (15 ns a byte), plus its own clocks
-      // (3 a double word, 0.75 clocks a byte); a clear or compare costs about the same.
+      // memory_byte, 28 ns (blocks beyond the cache): REP MOVSD, 16 bytes at a time. A line
+      // fill (150 ns); the first double word's 3 clocks before its write is posted (45 ns);
+      // the four double-word writes one after another on the bus (4 x 60 ns), while the
+      // other three MOVSDs' 9 clocks run within them; the next line's fill waits for the
+      // last write: 435 ns, 27.2 ns a byte; the REP's set-up and the memory's page changes
+      // round it to 28. A clear or compare costs about the same.
       28,
       // 486 clocks with cache hits; a product costs 13 + the multiplier's significant bits,
-      // 16-bit up to 26, 32-bit up to 42; a division of 32 bits 43, of 16 bits 27.
+      // 16-bit up to 26, 32-bit up to 42; a signed division (IDIV) of 32 bits 43, of 16 bits
+      // 27, an unsigned one (DIV) 40 and 24.
       clocks_ns(16),   // drop_pixel: 3 word loads, threshold test, 2 differences biased by
                        // 128 into an index, lookup, store, step (12), a line fill of the
                        // field every 8 pixels and light table misses (4)
@@ -188,9 +206,11 @@ struct Costs {
       clocks_ns(60),   // fire_move_cell: per neighbour state load, mask from its bit, OR,
                        // heat load masked and added, count stepped (8, x6), own cell 3,
                        // heat table index and lookup 4, reflection 1, 2 stores, loop 3
-      clocks_ns(34),   // heattab_entry: DIV r16 (27), clamp 4, store, loop
-      clocks_ns(130),  // land_point: random step IMUL r32 (26), DIV r32 (43) for the offset,
-                       // IDIV r32 (43) for the average, clamp, store, recursion share
+      clocks_ns(31),   // heattab_entry: DIV r16 (24) of a sum made non-negative, clamp 4,
+                       // store, loop
+      clocks_ns(127),  // land_point: random step IMUL r32 (26), DIV r32 (40) of the unsigned
+                       // random number for the offset, IDIV r32 (43) of the signed sum for
+                       // the average, clamp, store, recursion share
       clocks_ns(38),   // voxel_sample: 2 steps and shifts, map wrap, height load, column and
                        // row table lookups, 2 clip tests, shade index and lookup, row stores
       clocks_ns(5),    // voxel_column_test: compare with the column's top, branch, step

@@ -1,5 +1,6 @@
 #include "xmshow/scenes/rgb_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -138,8 +139,14 @@ void write_rgb_rows(std::uint16_t page, std::span<const std::uint8_t> red, std::
   for (int p = 0; p < 4; ++p) {
     write_indexed(kSequencer, kMapMask, static_cast<std::uint8_t>(1 << p));
     // The odd video planes start one line lower: row 132 of them ends on line 399.
-    const int d = p & 1;
-    vpc::vga_write_block(page + kRgbLineBytes * d, lines[p], sizeof lines[p]);
+    const std::uint32_t start = page + kRgbLineBytes * (p & 1);
+    // The gathering loop's time beside the window writes, a piece at a time, so that the
+    // bytes land as the loop reaches them.
+    for (std::uint32_t at = 0; at < sizeof lines[p]; at += vpc::kVgaPieceBytes) {
+      const std::uint32_t n = std::min<std::uint32_t>(vpc::kVgaPieceBytes, sizeof lines[p] - at);
+      vpc::work(vpc::Work::rgb_present_byte, n);
+      vpc::vga_write_block(start + at, lines[p] + at, n);
+    }
   }
 }
 

@@ -63,7 +63,8 @@ void set_crtc_start(std::uint16_t offset);
 // Plane rows 0-132 into the draw page, video plane by video plane.
 void present_rgb();
 // Rows 0-132 of three 320-wide planes (at least 42560 bytes each) into the page at `page`, by
-// the line layout, video plane by video plane.
+// the line layout, video plane by video plane. Each of the 127,680 bytes written costs the
+// gathering loop's Work::rgb_present_byte beside its window write.
 void write_rgb_rows(std::uint16_t page, std::span<const std::uint8_t> red, std::span<const std::uint8_t> green,
                     std::span<const std::uint8_t> blue);
 // The same into the page at offset 0, whatever rgb_pages says.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "modshow/effects/vecplot.h"
 #include "modshow/effects/voxel.h"
 #include "tests/modshow/effects/effect_machine.h"
+#include "tests/modshow/effects/plain_trian.h"
 
 namespace modshow {
 namespace {
@@ -65,19 +68,39 @@ void load_hand() {
   sort();
 }
 
-// Faces the renderer hands to the filler: all entered in the buckets, less (modes 2 and 3)
-// those whose three turned normals all point away.
-std::uint64_t faces_to_draw(int mode) {
-  std::uint64_t n = 0;
+// What the renderer hands the filler, drawn by the plain procedure: the faces and their rows and
+// pixels. Each vertex brings its screen position and, from its turned normal (turned toward the
+// viewer where it points away), its texture position: the normal's low bytes, or in mode 3 the
+// ratios (depth / x + 128, depth / y + 128) mod 256, 0 for a zero divisor. Modes 2 and 3 leave
+// out the faces whose three normals all point away.
+struct PlainFaces {
+  std::uint64_t faces = 0, rows = 0, pixels = 0;
+};
+PlainFaces plain_faces(int mode) {
+  std::vector<std::uint8_t> frame(kFrameWidth * kFrameRows);
+  const auto ratio = [](int r, int c) { return ((c == 0 ? 128 : r / c) + 128) & 0xFF; };
+  PlainFaces drawn;
   for (std::uint32_t key = 0; key < 256; ++key)
     for (std::uint32_t j = 1; j <= bucket[key]; ++j) {
       const face4& f = objfaces[bucket[j * 256 + key]];
-      const bool away = viewnz[static_cast<std::size_t>(f.a)] < 0 &&
-                        viewnz[static_cast<std::size_t>(f.b)] < 0 &&
-                        viewnz[static_cast<std::size_t>(f.c)] < 0;
-      n += mode == 1 || !away;
+      std::array<int, 4> v[3];
+      int away = 0;
+      for (int k = 0; k < 3; ++k) {
+        const auto i = static_cast<std::size_t>(k == 0 ? f.a : k == 1 ? f.b : f.c);
+        int p = viewnx[i], q = viewny[i], r = viewnz[i];
+        if (r < 0) {
+          p = static_cast<std::int16_t>(-p), q = static_cast<std::int16_t>(-q), r = static_cast<std::int16_t>(-r);
+          ++away;
+        }
+        v[k] = {viewx[i], viewy[i], mode == 3 ? ratio(r, p) : p & 0xFF, mode == 3 ? ratio(r, q) : q & 0xFF};
+      }
+      if (mode != 1 && away == 3) continue;
+      const testing::PlainDrawn d = testing::plain_trian(v, frame, texture);
+      drawn.faces += 1;
+      drawn.rows += d.rows;
+      drawn.pixels += d.pixels;
     }
-  return n;
+  return drawn;
 }
 
 struct Case {
@@ -243,23 +266,24 @@ TEST(EffectCharges, AFrameOfEachLoopChargesItsCountedWork) {
     EXPECT_EQ(took, counted(c.work())) << c.loop;
   }
 
-  // The three face modes: the filler's rows and pixels as it counted them.
+  // The three face modes: the faces, rows and pixels a plain rendering of the same faces draws.
   for (int mode = 1; mode <= 3; ++mode) {
     WorkMachine w;
     initgouraud();
     texture = vpc::mem(TEXTURESEL, 0, kTextureBytes);
     load_hand();
-    const std::uint64_t faces = faces_to_draw(mode);
+    const PlainFaces plain = plain_faces(mode);
     const ns_t before = vpc::now();
     drawfaces(mode);
     const ns_t took = vpc::now() - before;
     texture = {};
-    ASSERT_GT(trianwork.pixels, faces);
+    ASSERT_GT(plain.pixels, plain.rows);
+    ASSERT_GT(plain.rows, plain.faces);
     Counts expect = {{Work::memory_byte, 64000},
-                     {Work::face_drawn, faces},
-                     {Work::trian_row, trianwork.spans},
-                     {Work::trian_pixel, trianwork.pixels}};
-    if (mode == 3) expect.push_back({Work::ratio_divided, 6 * faces});
+                     {Work::face_drawn, plain.faces},
+                     {Work::trian_row, plain.rows},
+                     {Work::trian_pixel, plain.pixels}};
+    if (mode == 3) expect.push_back({Work::ratio_divided, 6 * plain.faces});
     EXPECT_EQ(took, counted(expect)) << "faces, mode " << mode;
   }
 }

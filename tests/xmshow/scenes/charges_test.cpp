@@ -17,6 +17,7 @@
 #include "xmshow/scenes/landscape.h"
 #include "xmshow/scenes/overlay.h"
 #include "xmshow/scenes/q15_turn.h"
+#include "xmshow/scenes/rgb_display.h"
 #include "xmshow/scenes/rgb_object.h"
 #include "xmshow/scenes/rgb_overlay.h"
 #include "xmshow/scenes/tunnel.h"
@@ -70,6 +71,9 @@ TEST(SceneCharges, AFrameOfEachLoopChargesItsCountedWork) {
       {"dissolve step", [] { dissolve_step(); }, {{Work::effect_pixel, 64000}}, 64000},
       {"overlay", [] { overlay_renderbuf(0); }, {{Work::effect_pixel, 64000}, {Work::memory_byte, kRenderBytes}}},
       {"height samples", [] { sample_heights(0); }, {{Work::effect_pixel, kGridVertices}}},
+      // Four video planes of 399 lines of 80 bytes, each gathered from the colour planes and
+      // written through the window; a map mask write before each video plane.
+      {"RGB present", [] { present_rgb(); }, {{Work::rgb_present_byte, 4 * 399 * 80}}, 4 * 399 * 80, 4},
   };
   for (const Case& k : cases) {
     ns_t counted = static_cast<ns_t>(k.vga_bytes) * c.vga_byte + static_cast<ns_t>(k.port_writes) * c.port_io;
