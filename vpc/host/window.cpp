@@ -7,13 +7,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "vpc/host/frame_queue.h"
 #include "vpc/host/pacing.h"
+#include "vpc/host/program.h"
 #include "vpc/host/window_fit.h"
+#include "vpc/host/window_raster.h"
+#include "vpc/host/x11_display.h"
 
 namespace vpc::host {
 
@@ -87,14 +91,21 @@ class WindowHost final : public Host {
  public:
   explicit WindowHost(const HostOptions& opts) : Host(opts) {}
   ~WindowHost() override {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    // On a lost display SDL's video is left as it is: closing it would talk to the display
+    // again, and Xlib ends the process when it closes a broken connection.
+    if (lost_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (audio_) SDL_CloseAudioDevice(audio_);
     SDL_Quit();
   }
 
   std::string open(const char* name) {
+    name_ = name;
     QuietStderr quiet;
     // Ctrl-C and SIGTERM end a window run like a headless one (signals.h), not as a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -104,27 +115,20 @@ class WindowHost final : public Host {
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
       return "no display";
     // The window never outgrows the display's usable area (without the panels and docks).
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
-    const WindowSize size = fit_window(opts_.scale, usable.w, usable.h);
-    if (size.scale != opts_.scale) {
-      char note[200];
-      if (size.scale > 0)
-        std::snprintf(note, sizeof note, "--scale %d does not fit the screen's usable %dx%d; the window is %dx%d (--scale %d)",
-                      opts_.scale, usable.w, usable.h, size.width, size.height, size.scale);
-      else
-        std::snprintf(note, sizeof note, "the screen's usable %dx%d is smaller than 320x240; the window is %dx%d",
-                      usable.w, usable.h, size.width, size.height);
-      fit_note_ = note;
-    }
+    if (SDL_GetDisplayUsableBounds(0, &usable_) != 0) usable_ = SDL_Rect{};
+    const WindowSize size = fit_window(opts_.scale, usable_.w, usable_.h);
+    fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, 0, 0, size);
     // Nearest pixels for the upscaled picture; a shrunk one is averaged before it is uploaded.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     window_ = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
-    if (!window_) return std::string("no display: ") + SDL_GetError();
+    if (!window_) return cannot_open();
     // No vsync: presenting must not hold virtual time back; the audio queue paces the run.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return std::string("no display: ") + SDL_GetError();
+    if (!renderer_) return cannot_open();
+    x11_survive_lost_display(window_);
+    display_name_ = x11_display_name(window_);
+    fit_frame(false);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -159,13 +163,23 @@ class WindowHost final : public Host {
   void show(const Frame& f) override { frames_.add(f); }
 
   void pace(Machine& m) override {
-    pump(m);
-    present();
+    step(m);
     while (pacer_->ahead()) {
       SDL_Delay(2);
-      pump(m);
-      present();
+      step(m);
     }
+  }
+
+  // The run ends with the display it shows on: its files are completed as at any other end,
+  // and the program ends with the status of an output that cannot be written.
+  void check_display(Machine& m) {
+    if (!x11_display_lost()) return;
+    lost_ = true;
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: the display %s was lost at %.2f s of virtual time; the run ends there\n", name_.c_str(),
+                  display_name_.c_str(), static_cast<double>(m.now()) / kNsPerSecond);
+    std::fputs(line, stderr);
+    throw HostStop{kUsageStatus};
   }
 
   void end(Machine&) override {
@@ -174,6 +188,51 @@ class WindowHost final : public Host {
   }
 
  private:
+  // Keys and window events in, the frame being heard out.
+  void step(Machine& m) {
+    pump(m);
+    if (!frame_fitted_) fit_frame(true);
+    present();
+    check_display(m);
+  }
+
+  // "the window cannot be opened on the display ...: why" for a window or renderer that SDL
+  // cannot create on a display it reached.
+  std::string cannot_open() const {
+    std::string name = x11_display_name(window_);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (name.empty() && driver && std::strcmp(driver, "x11") == 0 && std::getenv("DISPLAY")) name = std::getenv("DISPLAY");
+    std::string why = x11_colour_shortfall(window_);
+    if (why.empty()) why = SDL_GetError();
+    return "the window cannot be opened on the display" + (name.empty() ? std::string() : " " + name) + ": " + why;
+  }
+
+  // The window's frame (title bar and borders) counts towards what must fit the usable area.
+  // SDL knows its size once the window manager has framed the window, at its opening or a
+  // little later; the first time it is known the window shrinks to the largest scale with
+  // which the whole window fits, if it does not fit as it is, and moves inside the usable
+  // area. A note made after the opening is said at once.
+  void fit_frame(bool say_note) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+      frame_fitted_ = true;  // this video driver does not tell: nothing to wait for
+      return;
+    }
+    if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+    frame_fitted_ = true;
+    if (usable_.w <= 0 || usable_.h <= 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int frame_w = left + right, frame_h = top + bottom;
+    if (w + frame_w <= usable_.w && h + frame_h <= usable_.h) return;
+    const WindowSize size = fit_window(opts_.scale, usable_.w, usable_.h, frame_w, frame_h);
+    SDL_SetWindowSize(window_, size.width, size.height);
+    SDL_SetWindowPosition(window_, usable_.x + left + (usable_.w - size.width - frame_w) / 2,
+                          usable_.y + top + (usable_.h - size.height - frame_h) / 2);
+    fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, frame_w, frame_h, size);
+    if (say_note && !fit_note_.empty()) std::fprintf(stderr, "%s: %s\n", name_.c_str(), fit_note_.c_str());
+  }
+
   void pump(Machine& m) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -212,21 +271,22 @@ class WindowHost final : public Host {
   }
 
   // Shows the frame that belongs to the sound being heard, when it is a new one or the window
-  // needs drawing again. Every picture (320x200, 320x400, 640x480, 720x400) fills the largest
-  // 4:3 area of the window: scaled up by nearest pixels, or shrunk by averaging (shrink_box).
+  // needs drawing again: the whole raster, the picture inside its overscan border
+  // (window_raster.h), fills the largest 4:3 area of the window, scaled up by nearest pixels, or
+  // shrunk by averaging (shrink_box).
   void present() {
     bool fresh = false;
     const Frame* f = frames_.pick(pacer_->heard(), fresh);
     if (!fresh && !exposed_) return;
     exposed_ = false;
-    if (fresh && f->width > 0 && f->height > 0) shown_ = *f;
-    if (shown_.width <= 0) return;
+    if (fresh && f->width > 0 && f->height > 0) compose_raster(*f, raster_);
+    if (raster_.width <= 0) return;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
     const Rect area = picture_area(out_w, out_h);
     if (area.w <= 0 || area.h <= 0) return;
-    const bool shrink = shrinks(shown_.width, shown_.height, area.w, area.h);
-    const int tw = shrink ? area.w : shown_.width, th = shrink ? area.h : shown_.height;
+    const bool shrink = shrinks(raster_.width, raster_.height, area.w, area.h);
+    const int tw = shrink ? area.w : raster_.width, th = shrink ? area.h : raster_.height;
     if (!texture_ || tex_w_ != tw || tex_h_ != th) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, tw, th);
@@ -235,10 +295,10 @@ class WindowHost final : public Host {
     }
     if (!texture_) return;
     if (shrink) {
-      const std::vector<std::uint8_t> small = shrink_box(shown_.rgb.data(), shown_.width, shown_.height, tw, th);
+      const std::vector<std::uint8_t> small = shrink_box(raster_.rgb.data(), raster_.width, raster_.height, tw, th);
       SDL_UpdateTexture(texture_, nullptr, small.data(), tw * 3);
     } else {
-      SDL_UpdateTexture(texture_, nullptr, shown_.rgb.data(), tw * 3);
+      SDL_UpdateTexture(texture_, nullptr, raster_.rgb.data(), tw * 3);
     }
     const SDL_Rect dst{area.x, area.y, area.w, area.h};
     SDL_RenderClear(renderer_);
@@ -254,7 +314,12 @@ class WindowHost final : public Host {
   std::size_t audio_buffer_ = 0;
   std::string audio_note_;
   std::string fit_note_;
-  Frame shown_;  // the frame on the screen, drawn again when the window changes
+  std::string name_;          // the program's, for its messages
+  std::string display_name_;  // the X display's (":0"), or ""
+  SDL_Rect usable_{};         // the display's usable area
+  bool frame_fitted_ = false;  // the window's frame has been counted
+  bool lost_ = false;          // the display's connection broke
+  Raster raster_;  // what the window shows, drawn again when the window changes
   std::unique_ptr<SdlAudio> sdl_audio_;
   std::unique_ptr<Pacer> pacer_;
   FrameQueue frames_;

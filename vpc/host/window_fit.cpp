@@ -1,15 +1,32 @@
 #include "vpc/host/window_fit.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vpc::host {
 
-WindowSize fit_window(int requested, int usable_w, int usable_h) {
+WindowSize fit_window(int requested, int usable_w, int usable_h, int frame_w, int frame_h) {
   if (usable_w <= 0 || usable_h <= 0) return {320 * requested, 240 * requested, requested};
+  const int room_w = usable_w - std::max(frame_w, 0), room_h = usable_h - std::max(frame_h, 0);
   for (int s = requested; s >= 1; --s)
-    if (320 * s <= usable_w && 240 * s <= usable_h) return {320 * s, 240 * s, s};
-  const int w = std::min(usable_w, usable_h * 4 / 3);
+    if (320 * s <= room_w && 240 * s <= room_h) return {320 * s, 240 * s, s};
+  const int w = std::min(room_w, room_h * 4 / 3);
   return {std::max(w, 4), std::max(w * 3 / 4, 3), 0};
+}
+
+std::string fit_note(int requested, int usable_w, int usable_h, int frame_w, int frame_h, const WindowSize& got) {
+  if (got.scale == requested) return "";
+  char frame[80] = "";
+  if (frame_w > 0 || frame_h > 0)
+    std::snprintf(frame, sizeof frame, " with the window's frame (%d px across, %d px down)", frame_w, frame_h);
+  char note[240];
+  if (got.scale > 0)
+    std::snprintf(note, sizeof note, "--scale %d does not fit the screen's usable %dx%d%s; the window is %dx%d (--scale %d)",
+                  requested, usable_w, usable_h, frame, got.width, got.height, got.scale);
+  else
+    std::snprintf(note, sizeof note, "not even 320x240 fits the screen's usable %dx%d%s; the window is %dx%d", usable_w,
+                  usable_h, frame, got.width, got.height);
+  return note;
 }
 
 Rect picture_area(int out_w, int out_h) {

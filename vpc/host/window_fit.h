@@ -3,6 +3,7 @@
 // without a display.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vpc::host {
@@ -13,9 +14,15 @@ struct WindowSize {
 };
 
 // The window for `requested` times 320x240 on a display whose usable area is usable_w x
-// usable_h: the largest scale up to the one requested that fits; when not even 320x240 fits,
-// the largest 4:3 size that does. A display that tells no usable area (0) takes the request.
-WindowSize fit_window(int requested, int usable_w, int usable_h);
+// usable_h, with a frame (title bar and borders) that adds frame_w x frame_h around it: the
+// largest scale up to the one requested with which the whole window fits; when not even
+// 320x240 does, the largest 4:3 size that does. A display that tells no usable area (0) takes
+// the request.
+WindowSize fit_window(int requested, int usable_w, int usable_h, int frame_w = 0, int frame_h = 0);
+
+// The one line that says what the window got instead of the scale requested ("" when it got
+// that scale), for the arguments and the result of fit_window().
+std::string fit_note(int requested, int usable_w, int usable_h, int frame_w, int frame_h, const WindowSize& got);
 
 // The largest 4:3 area inside an out_w x out_h window (where the picture goes), centred.
 struct Rect {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vpc::host {
@@ -12,30 +13,51 @@ namespace {
 TEST(WindowFit, TakesTheLargestScaleThatFits) {
   const struct {
     int requested, usable_w, usable_h;
+    int frame_w, frame_h;  // the window's frame: borders across, title bar and borders down
     WindowSize want;
   } cases[] = {
-      {3, 1920, 1040, {960, 720, 3}},    // fits as asked
-      {5, 1280, 984, {1280, 960, 4}},    // 1600x1200 does not: 4 is the largest that does
-      {5, 1280, 1024, {1280, 960, 4}},
-      {16, 1024, 768, {960, 720, 3}},
-      {4, 1366, 728, {960, 720, 3}},     // a wide screen: the height decides
-      {2, 640, 480, {640, 480, 2}},      // exactly the usable area
-      {2, 639, 480, {320, 240, 1}},
-      {1, 320, 240, {320, 240, 1}},
-      {3, 300, 400, {300, 225, 0}},      // not even 320x240: the largest 4:3 area
-      {1, 400, 200, {266, 199, 0}},
-      {3, 0, 0, {960, 720, 3}},          // no usable area known: as asked
+      {3, 1920, 1040, 0, 0, {960, 720, 3}},    // fits as asked
+      {5, 1280, 984, 0, 0, {1280, 960, 4}},    // 1600x1200 does not: 4 is the largest that does
+      {5, 1280, 1024, 0, 0, {1280, 960, 4}},
+      {16, 1024, 768, 0, 0, {960, 720, 3}},
+      {4, 1366, 728, 0, 0, {960, 720, 3}},     // a wide screen: the height decides
+      {2, 640, 480, 0, 0, {640, 480, 2}},      // exactly the usable area
+      {2, 639, 480, 0, 0, {320, 240, 1}},
+      {1, 320, 240, 0, 0, {320, 240, 1}},
+      {3, 300, 400, 0, 0, {300, 225, 0}},      // not even 320x240: the largest 4:3 area
+      {1, 400, 200, 0, 0, {266, 199, 0}},
+      {3, 0, 0, 0, 0, {960, 720, 3}},          // no usable area known: as asked
+      // The frame counts: 1366x768 with a 32-line panel leaves 736 lines, 720 and a 30-line
+      // title bar do not fit in them, 480 do.
+      {3, 1366, 736, 2, 32, {640, 480, 2}},
+      {3, 1366, 736, 2, 16, {960, 720, 3}},    // a thin frame: exactly the usable height
+      {3, 1366, 736, 2, 17, {640, 480, 2}},
+      {3, 961, 800, 2, 30, {640, 480, 2}},     // the borders across decide
+      {1, 330, 260, 10, 30, {306, 229, 0}},    // not even 320x240 inside the frame
   };
   for (const auto& c : cases) {
-    const WindowSize got = fit_window(c.requested, c.usable_w, c.usable_h);
-    EXPECT_EQ(got.width, c.want.width) << c.requested << " on " << c.usable_w << "x" << c.usable_h;
-    EXPECT_EQ(got.height, c.want.height) << c.requested << " on " << c.usable_w << "x" << c.usable_h;
-    EXPECT_EQ(got.scale, c.want.scale) << c.requested << " on " << c.usable_w << "x" << c.usable_h;
+    SCOPED_TRACE(std::to_string(c.requested) + " on " + std::to_string(c.usable_w) + "x" + std::to_string(c.usable_h) +
+                 " with a frame of " + std::to_string(c.frame_w) + "x" + std::to_string(c.frame_h));
+    const WindowSize got = fit_window(c.requested, c.usable_w, c.usable_h, c.frame_w, c.frame_h);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+    EXPECT_EQ(got.scale, c.want.scale);
     if (c.usable_w > 0) {
-      EXPECT_LE(got.width, c.usable_w);
-      EXPECT_LE(got.height, c.usable_h);
+      EXPECT_LE(got.width + c.frame_w, c.usable_w);
+      EXPECT_LE(got.height + c.frame_h, c.usable_h);
     }
   }
+}
+
+TEST(WindowFit, TheNoteSaysWhatTheWindowGotAndWhy) {
+  EXPECT_EQ(fit_note(3, 1920, 1040, 0, 0, fit_window(3, 1920, 1040)), "");
+  EXPECT_EQ(fit_note(5, 1024, 768, 0, 0, fit_window(5, 1024, 768)),
+            "--scale 5 does not fit the screen's usable 1024x768; the window is 960x720 (--scale 3)");
+  EXPECT_EQ(fit_note(3, 1366, 736, 2, 32, fit_window(3, 1366, 736, 2, 32)),
+            "--scale 3 does not fit the screen's usable 1366x736 with the window's frame (2 px across, 32 px down); the "
+            "window is 640x480 (--scale 2)");
+  EXPECT_EQ(fit_note(1, 300, 400, 0, 0, fit_window(1, 300, 400)),
+            "not even 320x240 fits the screen's usable 300x400; the window is 300x225");
 }
 
 TEST(WindowFit, PictureAreaIsTheLargestCentred4By3) {

@@ -1,18 +1,30 @@
 // The window host under a virtual X display (Xvfb, started here), with SDL's dummy sound
 // driver and with no usable sound driver at all: the window opens in both cases, shows the
-// machine's picture, passes keys to the BIOS buffer, and closing it ends the run with 0. Its
-// title says when it runs without sound; a scale too large for the screen is cut down to one
-// that fits.
+// machine's picture inside its overscan border, passes keys to the BIOS buffer, and closing it
+// ends the run with 0. Its title says when it runs without sound; a scale too large for the
+// screen, counting the window's frame, is cut down to one that fits. A display that cannot
+// show the window is named as such, and a display lost mid-run ends the run with its files
+// complete and one line.
 #include <SDL.h>
 #include <gtest/gtest.h>
+// Xlib after GoogleTest, whose names its macros would take.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "tests/vpc/host/test_files.h"
 #include "vpc/host/window.h"
 #include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
@@ -23,21 +35,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace vpc::host {
 namespace {
 
-// An Xvfb server for the test program's lifetime, on a display number it picks itself; it does
-// not reset when the first window's connection closes, so the next window finds it ready.
-class VirtualDisplay : public ::testing::Environment {
+// An Xvfb server on a display number it picks itself, with one screen of `screen` (such as
+// "1024x768x24"); it does not reset when a window's connection closes, so the next window
+// finds it ready.
+class XServer {
  public:
-  void SetUp() override {
-    // A server whose display cannot be reached (a number taken by another run at the same
-    // moment) is replaced by a new one.
-    for (int tries = 0; tries < 5 && display_.empty(); ++tries) {
-      start();
-      if (display_.empty() || reachable()) break;
-      stop();
-      display_.clear();
-    }
-  }
-  void start() {
+  explicit XServer(const char* screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -45,7 +48,7 @@ class VirtualDisplay : public ::testing::Environment {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -53,17 +56,11 @@ class VirtualDisplay : public ::testing::Environment {
     char buf[16] = {};
     const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
     close(fds[0]);
-    if (n <= 0) return;
-    display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-    setenv("DISPLAY", display_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
   }
-  static bool reachable() {
-    const bool ok = SDL_VideoInit("x11") == 0;
-    SDL_VideoQuit();
-    return ok;
-  }
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
   void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -71,11 +68,51 @@ class VirtualDisplay : public ::testing::Environment {
     }
     pid_ = -1;
   }
-  void TearDown() override { stop(); }
-  static const std::string& display() { return display_; }
+  // ":N", or "" when the server did not start.
+  const std::string& display() const { return display_; }
+  // Makes this the display that SDL opens.
+  void use() const {
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
 
  private:
   pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The 1024x768 true-colour display of the whole test program.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // A server whose display cannot be reached (a number taken by another run at the same
+    // moment) is replaced by a new one.
+    for (int tries = 0; tries < 5; ++tries) {
+      server_ = std::make_unique<XServer>("1024x768x24");
+      if (server_->display().empty()) break;
+      server_->use();
+      if (reachable()) {
+        display_ = server_->display();
+        return;
+      }
+    }
+    server_.reset();
+  }
+  static bool reachable() {
+    const bool ok = SDL_VideoInit("x11") == 0;
+    SDL_VideoQuit();
+    return ok;
+  }
+  void TearDown() override { server_.reset(); }
+  static const std::string& display() { return display_; }
+  // Makes it the display that SDL opens again.
+  static void use() {
+    setenv("DISPLAY", display_.c_str(), 1);
+  }
+
+ private:
+  std::unique_ptr<XServer> server_;
   static inline std::string display_;
 };
 
@@ -85,6 +122,27 @@ SDL_Window* find_window() {
   for (Uint32 id = 1; id < 1000; ++id)
     if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
   return nullptr;
+}
+
+// The window host at --scale `scale` on the display SDL opens, with SDL's dummy sound driver,
+// and what it said about the window's size.
+struct TestWindow {
+  explicit TestWindow(int scale) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    opts.scale = scale;
+    std::string why;
+    host = open_window_host(opts, "window test", why, fit_note);
+    EXPECT_NE(host, nullptr) << why;
+  }
+  HostOptions opts;
+  std::string fit_note;
+  std::unique_ptr<Host> host;  // after the options it refers to
+};
+
+std::pair<int, int> window_size(SDL_Window* window) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return {w, h};
 }
 
 void push_key(SDL_Keycode sym) {
@@ -167,23 +225,182 @@ TEST(Window, ShowsFramesTakesKeysAndClosesWithOrWithoutSound) {
 // the note says so; 720x400 text shrunk into the 320x240 of --scale 1 keeps its thin strokes.
 TEST(Window, TakesTheLargestScaleThatFitsTheScreen) {
   if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  HostOptions opts;
-  opts.scale = 5;
-  std::string why, fit_note;
-  auto host = open_window_host(opts, "window test", why, fit_note);
-  ASSERT_NE(host, nullptr) << why;
-  EXPECT_EQ(fit_note, "--scale 5 does not fit the screen's usable 1024x768; the window is 960x720 (--scale 3)");
+  TestWindow t(5);
+  auto& host = t.host;
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(t.fit_note, "--scale 5 does not fit the screen's usable 1024x768; the window is 960x720 (--scale 3)");
   SDL_Window* window = find_window();
   ASSERT_NE(window, nullptr);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  EXPECT_EQ(w, 960);
-  EXPECT_EQ(h, 720);
+  EXPECT_EQ(window_size(window), std::pair(960, 720));
   Machine m;
   host->start(m);
   m.spend(30 * kNsPerMs);
   EXPECT_EQ(host->finish(m, 0), "");
+}
+
+
+std::array<std::uint8_t, 3> pixel(SDL_Renderer* renderer, int x, int y) {
+  std::array<std::uint8_t, 3> px{};
+  const SDL_Rect at{x, y, 1, 1};
+  EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB24, px.data(), 3), 0) << SDL_GetError();
+  return px;
+}
+
+// Mode 13h in red (colour 4) with the overscan in blue (colour 1), in the 640x480 window of
+// --scale 2: the raster of 328x414 (4 pixels each side, 7 scan lines above and below the 400)
+// fills the window to its edges, the border 640 * 4 / 328 = 7.8 pixels wide at the sides and
+// 480 * 7 / 414 = 8.1 high above and below.
+TEST(Window, ShowsThePictureInsideTheOverscanBorder) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  TestWindow t(2);
+  auto& host = t.host;
+  ASSERT_NE(host, nullptr);
+  Machine m;
+  host->start(m);
+  Regs r;
+  r.set_ax(0x13);
+  int86(0x10, r);
+  vga_fill(0, 4, 320 * 200);
+  inp(0x3DA);
+  outp(0x3C0, 0x31);
+  outp(0x3C0, 1);
+  m.spend(400 * kNsPerMs);
+  SDL_Renderer* renderer = SDL_GetRenderer(find_window());
+  ASSERT_NE(renderer, nullptr);
+  const std::array<std::uint8_t, 3> blue{0, 0, 0xAA}, red{0xAA, 0, 0};
+  for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {320, 479}, {0, 240}, {639, 240}})
+    EXPECT_EQ(pixel(renderer, x, y), blue) << x << "," << y;
+  EXPECT_EQ(pixel(renderer, 320, 240), red);
+  // The border's width and height, from the window's middle row and column.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  while (left < 320 && pixel(renderer, left, 240) == blue) ++left;
+  while (right < 320 && pixel(renderer, 639 - right, 240) == blue) ++right;
+  while (top < 240 && pixel(renderer, 320, top) == blue) ++top;
+  while (bottom < 240 && pixel(renderer, 320, 479 - bottom) == blue) ++bottom;
+  for (const int side : {left, right}) {
+    EXPECT_GE(side, 7);
+    EXPECT_LE(side, 8);
+  }
+  for (const int edge : {top, bottom}) {
+    EXPECT_GE(edge, 8);
+    EXPECT_LE(edge, 9);
+  }
+  EXPECT_EQ(pixel(renderer, left, 240), red);
+  EXPECT_EQ(pixel(renderer, 320, top), red);
+  EXPECT_EQ(host->finish(m, 0), "");
+}
+
+// A display whose screen has 8-bit colour has no renderer for the window: the reason names the
+// display and its colours, not a missing display.
+TEST(Window, SaysWhyADisplayCannotShowTheWindow) {
+  XServer eight_bit("1024x768x8");
+  if (eight_bit.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  eight_bit.use();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostOptions opts;
+  std::string why, fit_note;
+  auto host = open_window_host(opts, "window test", why, fit_note);
+  VirtualDisplay::use();
+  EXPECT_EQ(host, nullptr);
+  EXPECT_EQ(why, "the window cannot be opened on the display " + eight_bit.display() +
+                     ": its screen has 8-bit colour from a palette, and the window needs true colour of 15 bits or more");
+}
+
+// A 1024x740 usable area (a panel of 28 lines) holds the 960x720 of --scale 3, but not with a
+// title bar of 24 lines: once the window manager tells the frame (here the test, as it would),
+// the window becomes 640x480 and the program says so.
+TEST(Window, CountsTheWindowsFrameInWhatMustFit) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  Display* x = XOpenDisplay(VirtualDisplay::display().c_str());
+  ASSERT_NE(x, nullptr);
+  const Atom workarea = XInternAtom(x, "_NET_WORKAREA", False);
+  const long area[4] = {0, 0, 1024, 740};
+  XChangeProperty(x, DefaultRootWindow(x), workarea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(x, False);
+
+  TestWindow t(3);
+  auto& host = t.host;
+  XDeleteProperty(x, DefaultRootWindow(x), workarea);
+  XSync(x, False);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(t.fit_note, "");
+  SDL_Window* window = find_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window_size(window), std::pair(960, 720));
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  const long extents[4] = {2, 2, 24, 2};  // left, right, top, bottom
+  XChangeProperty(x, info.info.x11.window, XInternAtom(x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+  XSync(x, False);
+  Machine m;
+  host->start(m);
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 50 && window_size(window).first == 960; ++i) m.spend(20 * kNsPerMs);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(window_size(window), std::pair(640, 480));
+  EXPECT_EQ(said,
+            "window test: --scale 3 does not fit the screen's usable 1024x740 with the window's frame (4 px across, 26 px "
+            "down); the window is 640x480 (--scale 2)\n");
+  EXPECT_EQ(host->finish(m, 0), "");
+  XCloseDisplay(x);
+}
+
+// A window run on a display of its own that goes away after 0.3 s; ends the process with the
+// run's status.
+[[noreturn]] void run_until_the_display_is_lost(const std::string& wav, const std::string& log) {
+  alarm(60);  // a run that misses the loss fails the test instead of holding it up
+  XServer lost("1024x768x24");
+  lost.use();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostOptions opts;
+  opts.scale = 1;
+  opts.wav_path = wav;
+  opts.log_path = log;
+  std::string why, fit_note;
+  auto host = open_window_host(opts, "window test", why, fit_note);
+  if (!host || !host->open_outputs().empty()) std::exit(100);
+  Machine m;
+  host->start(m);
+  int status = -1;
+  try {
+    m.spend(300 * kNsPerMs);
+    lost.stop();
+    m.spend(5000 * kNsPerMs);
+  } catch (const HostStop& s) {
+    status = s.status;
+  }
+  if (!host->finish(m, status).empty()) std::exit(101);
+  host.reset();
+  std::exit(status);
+}
+
+// The display goes away mid-run (its server ends): the run ends there with status 2 and one
+// line of its own, not Xlib's text and status 1, and its WAV and log are complete.
+TEST(Window, ALostDisplayEndsTheRunWithItsFilesComplete) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  const auto dir = testing::temp_dir("lost_display");
+  const std::string wav = (dir / "sound.wav").string(), log = (dir / "events.log").string();
+  EXPECT_EXIT(run_until_the_display_is_lost(wav, log), ::testing::ExitedWithCode(2),
+              "^window test: the display :[0-9]+ was lost at 0\\.[3-9][0-9] s of virtual time; the run ends there\n$");
+  const std::string events = testing::slurp(log);
+  const std::string exit_line = "\texit\t2\n";
+  ASSERT_GE(events.size(), exit_line.size());
+  EXPECT_EQ(events.substr(events.size() - exit_line.size()), exit_line) << events;
+  // The WAV's header: its sizes match the file, and it holds the 0.3 s and more that ran.
+  const std::string sound = testing::slurp(wav);
+  ASSERT_GE(sound.size(), 44u);
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(sound[at]) | static_cast<std::uint8_t>(sound[at + 1]) << 8 |
+                                      static_cast<std::uint8_t>(sound[at + 2]) << 16 |
+                                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(sound[at + 3])) << 24);
+  };
+  EXPECT_EQ(u32(4), sound.size() - 8);
+  EXPECT_EQ(u32(40), sound.size() - 44);
+  EXPECT_GE(u32(40), 48000u * 4u * 3u / 10u);
 }
 
 }  // namespace
