@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,28 +36,22 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace vpc::host {
 namespace {
 
-// An Xvfb server on a display number it picks itself, with one screen of `screen` (such as
-// "1024x768x24"); it does not reset when a window's connection closes, so the next window
-// finds it ready.
+// An Xvfb server with one screen of `screen` (such as "1024x768x24") on a display number of its
+// own; it does not reset when a window's connection closes, so the next window finds it ready.
+// The number is claimed through the server's lock file, /tmp/.X<N>-lock, which the X server
+// takes before it touches any socket: test programs running at once (and xvfb-run, which locks
+// the same way) never share a display or take away one another's sockets, as servers that
+// pick their number by trying sockets can. A number already taken makes the server exit, and
+// the next is tried; the numbers start from the process id, so that programs started together
+// seldom try the same ones.
 class XServer {
  public:
   explicit XServer(const char* screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
+    static int next = 0;
+    for (int tries = 0; tries < 40 && display_.empty(); ++tries) {
+      const int number = 200 + static_cast<int>(getpid() % 5000) * 8 + next++;
+      if (!start(number, screen)) return;  // no Xvfb to run
     }
-    close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-    close(fds[0]);
-    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
   }
   ~XServer() { stop(); }
   XServer(const XServer&) = delete;
@@ -78,6 +73,47 @@ class XServer {
   }
 
  private:
+  // Runs Xvfb on display `number` and waits until it accepts connections as the holder of
+  // that number's lock (display_ set), or has exited (display_ left empty). False when Xvfb
+  // cannot be run at all.
+  bool start(int number, const char* screen) {
+    const std::string name = ":" + std::to_string(number);
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      freopen("/dev/null", "w", stderr);
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int waited_ms = 0; waited_ms < 20000; waited_ms += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+      }
+      if (holds_lock(number)) {
+        if (Display* d = XOpenDisplay(name.c_str())) {
+          XCloseDisplay(d);
+          display_ = name;
+          return true;
+        }
+      }
+      usleep(10000);
+    }
+    stop();
+    return true;
+  }
+  // True when the lock file of display `number` names this server.
+  bool holds_lock(int number) const {
+    std::FILE* f = std::fopen(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), "r");
+    if (!f) return false;
+    long pid = 0;
+    const bool ours = std::fscanf(f, "%ld", &pid) == 1 && pid == pid_;
+    std::fclose(f);
+    return ours;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
