@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         "the machine's sound card: none (the default; the music comes from the PC speaker), speaker, dac, gus, "
         "sb or sbpro",
         &set_card},
-       {"--env", "NAME=VALUE", "a DOS environment variable (repeatable)", &add_env}},
+       {"--env", "NAME=VALUE", "a DOS environment variable (repeatable; 32 KB in all)", &add_env}},
   };
   return vpc::host::run_program(argc, argv, info);
 }

@@ -164,8 +164,8 @@ std::string usage(const ProgramInfo& info) {
   for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
   for (const Common& c : kCommon) line(c.name, c.value_name, c.help);
   if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
-  s += "\nExit status: the program's own; 2 for a bad command line, outputs that collide or an output that cannot "
-       "be written; 3 for a machine fault.\n";
+  s += "\nExit status: the program's own; 2 for a bad command line, outputs that collide, an output that cannot "
+       "be written or a display lost mid-run; 3 for a machine fault.\n";
   return s;
 }
 
