@@ -57,25 +57,21 @@ bool OutputFile::open(const std::string& path, const ReaderWait& wait) {
   return true;
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  if (fd_ < 0) return error_.empty() ? fail("write", EBADF) : false;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("write", n < 0 ? errno : ENOSPC);
-    written_ += static_cast<std::uint64_t>(n);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool OutputFile::write(std::string_view bytes) { return put(bytes, nullptr); }
 
-bool OutputFile::write_at(std::string_view bytes, off_t offset) {
+bool OutputFile::write_at(std::string_view bytes, off_t offset) { return put(bytes, &offset); }
+
+bool OutputFile::put(std::string_view bytes, off_t* offset) {
   if (fd_ < 0) return error_.empty() ? fail("write", EBADF) : false;
   while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), offset);
+    const ssize_t n = offset ? ::pwrite(fd_, bytes.data(), bytes.size(), *offset)
+                             : ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail("write", n < 0 ? errno : ENOSPC);
-    offset += n;
+    if (offset)
+      *offset += n;
+    else
+      written_ += static_cast<std::uint64_t>(n);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;

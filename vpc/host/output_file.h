@@ -56,6 +56,8 @@ class OutputFile {
 
  private:
   bool fail(const char* what, int err);
+  // Writes all of `bytes` at the end (offset null) or at *offset, resuming after interruptions.
+  bool put(std::string_view bytes, off_t* offset);
   int fd_ = -1;
   bool rewritable_ = false;
   bool regular_ = false;
