@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 
 namespace vpc::host {
 
@@ -17,9 +18,13 @@ void catch_stop_signals() {
   // the stop is acted on at the next slice, never taken for a failed write.
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  // A signal the program was started with ignored stays ignored: `nohup` ignores SIGHUP so that
+  // the run outlives its terminal, and a shell starts background jobs with SIGINT ignored.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   // A closed standard output (a pager quit early, `| head`) fails the writes to it instead of
   // killing the run; the console stops copying text there and the run goes on.
   std::signal(SIGPIPE, SIG_IGN);

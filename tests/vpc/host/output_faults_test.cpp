@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -85,11 +86,16 @@ struct Child {
   }
 };
 
-Child start(const std::vector<std::string>& argv, const fs::path& err, int out = -1) {
+// The stop signals reach it with their default actions, but those in `ignored`, which it is
+// started with ignored (as `nohup` starts a program with SIGHUP ignored).
+Child start(const std::vector<std::string>& argv, const fs::path& err, int out = -1,
+            std::initializer_list<int> ignored = {}) {
   Child c;
   c.err = err;
   c.pid = fork();
   if (c.pid == 0) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    for (const int s : ignored) signal(s, SIG_IGN);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int o = out >= 0 ? out : open("/dev/null", O_WRONLY);
     const int in = open("/dev/null", O_RDONLY);
@@ -263,6 +269,30 @@ std::string read_all(int fd) {
     if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
     else if (errno != EINTR) break;
   return bytes;
+}
+
+// A program started with a stop signal ignored (`nohup` ignores SIGHUP, a shell's background
+// job SIGINT) keeps it ignored: the signal, sent while the program waits for its fifo's reader,
+// neither gives up the wait nor ends the run, which plays to its end with status 0.
+TEST(OutputFaults, AStopSignalIgnoredAtTheStartStaysIgnored) {
+  for (const int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    const fs::path dir = temp_dir("ignored_stop");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const Child child = start({kXmshow, "--headless", "--seconds", "1", "--wav", fifo, "--log", (dir / "a.log").string()},
+                              dir / "err", -1, {sig});
+    const std::string waiting = "xmshow: waiting for a reader on " + fifo + "\n";
+    EXPECT_TRUE(eventually([&] { return child.errors() == waiting; })) << child.errors();
+    kill(child.pid, sig);
+    const int r = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(r, 0);
+    const std::string bytes = read_all(r);
+    close(r);
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(stream_samples(bytes).size(), kSecondBytes);
+    EXPECT_TRUE(slurp(dir / "a.log").ends_with("\texit\t0\n"));
+  }
 }
 
 // A WAV on the standard output's pipe, or on a fifo whose reader comes after the program has

@@ -331,6 +331,9 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
   if (close_stdout) close(out[0]);
   const pid_t pid = fork();
   if (pid == 0) {
+    // The stop signals as a terminal's program gets them, whatever this test was started with
+    // (a program started with one ignored keeps it ignored).
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     dup2(out[1], 1);
     if (!close_stdout) close(out[0]);
     close(out[1]);
