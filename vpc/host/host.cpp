@@ -1,6 +1,13 @@
 #include "vpc/host/host.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +19,8 @@
 namespace vpc::host {
 
 namespace {
+
+const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
 
 // A message as one field of a log line: no tab or line break of a file name splits the line.
 std::string as_field(std::string s) {
@@ -26,57 +35,104 @@ Host::Host(const HostOptions& opts) : opts_(opts) {}
 
 Host::~Host() {
   if (m_) m_->vga.set_frame_sink(nullptr);
+  close_frame_directory();
 }
 
 ReaderWait Host::reader_wait() const {
   return {note_, [] { return stop_signal() != 0; }};
 }
 
+// The outputs open in two steps, so that a run refused because one of them cannot be opened
+// (or is being written by another run) changes nothing: each is first claimed, opened as it is
+// and locked, a file it had to create emptied and given its header at once; once every output
+// is claimed the files that were there are emptied and given theirs. A refused run takes away
+// the files and directories it created.
 std::string Host::open_outputs() {
-  // What this call creates is taken away again when an output cannot be opened, so that a
-  // refused run leaves no empty frame directory, index or WAV behind.
-  namespace fs = std::filesystem;
-  std::vector<fs::path> created;
-  const auto note_new = [&created](const std::string& path) {
-    std::error_code ec;
-    if (!path.empty() && !fs::exists(fs::symlink_status(path, ec))) created.emplace_back(path);
-  };
-  note_new(opts_.frames_dir);
-  if (!opts_.frames_dir.empty()) note_new((fs::path(opts_.frames_dir) / "frames.tsv").string());
-  note_new(opts_.wav_path);
-  note_new(opts_.log_path);
-  std::string err = open_each_output();
+  std::vector<std::string> made_dirs;
+  std::string err = claim_outputs(made_dirs);
+  if (err.empty()) err = start_outputs(false);
   if (!err.empty()) {
-    index_.close();
-    wav_.close();
-    log_.close();
-    for (auto it = created.rbegin(); it != created.rend(); ++it) {
-      std::error_code ec;
-      if (fs::is_regular_file(fs::symlink_status(*it, ec)) || fs::is_empty(*it, ec)) fs::remove(*it, ec);
-    }
+    for (OutputFile* f : {&index_, &wav_.file(), &log_.file()}) f->remove();
+    close_frame_directory();
+    for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it) ::rmdir(it->c_str());
   }
   return err;
 }
 
-std::string Host::open_each_output() {
+std::string Host::claim_outputs(std::vector<std::string>& made_dirs) {
   const ReaderWait wait = reader_wait();
+  std::vector<const OutputFile*> claimed;
+  // "" once the file is claimed (or the wait for its fifo's reader was given up: it stays
+  // closed, and the others open all the same, so that the run, ending at once, still leaves
+  // them complete), else why not.
+  const auto claim = [&](OutputFile& f, const std::string& path) -> std::string {
+    if (!f.claim(path, wait)) return f.error();
+    // Two names that the checks before the open could not tell apart (a file swapped in since).
+    for (const OutputFile* other : claimed)
+      if (f.same_file_as(other->fd()) && !f.is_null_device()) {
+        const std::string both = other->path() + " and " + path + " are one file";
+        f.close();
+        return both;
+      }
+    if (!f.lock()) return f.error();
+    claimed.push_back(&f);
+    return start_outputs(true);
+  };
   if (!opts_.frames_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(opts_.frames_dir, ec);
-    if (!std::filesystem::is_directory(opts_.frames_dir))
-      return "cannot create the frame directory " + opts_.frames_dir +
-             (ec ? ": " + ec.message() : std::string());
-    // Without its index (a fifo whose wait was given up) no frame is written.
-    if (index_.open((std::filesystem::path(opts_.frames_dir) / "frames.tsv").string(), wait))
-      index_.write("retrace\ttime_ms\twidth\theight\trefresh_hz\n");
-    if (!index_.error().empty()) return index_.error();
+    if (std::string err = open_frame_directory(made_dirs); !err.empty()) return err;
+    if (std::string err = claim(index_, (std::filesystem::path(opts_.frames_dir) / "frames.tsv").string());
+        !err.empty())
+      return err;
   }
-  // An output whose wait for a reader was given up stays closed; the others open all the same,
-  // so that the run, ending at once, still leaves them complete.
-  if (!opts_.wav_path.empty() && !wav_.open(opts_.wav_path, AudioBus::kRate, wait) && !wav_.error().empty())
-    return wav_.error();
-  if (!opts_.log_path.empty() && !log_.open(opts_.log_path, wait) && !log_.error().empty()) return log_.error();
+  if (!opts_.wav_path.empty())
+    if (std::string err = claim(wav_.file(), opts_.wav_path); !err.empty()) return err;
+  if (!opts_.log_path.empty())
+    if (std::string err = claim(log_.file(), opts_.log_path); !err.empty()) return err;
   return "";
+}
+
+std::string Host::start_outputs(bool created_only) {
+  const auto due = [created_only](const OutputFile& f, bool& started) {
+    if (started || !f.is_open() || (created_only && !f.created())) return false;
+    started = true;
+    return true;
+  };
+  // Without its index no frame is written.
+  if (due(index_, index_started_) && !(index_.start() && index_.write(kIndexHeader))) {
+    index_.close();
+    return index_.error();
+  }
+  if (due(wav_.file(), wav_started_) && !wav_.start(AudioBus::kRate)) return wav_.error();
+  if (due(log_.file(), log_started_) && !log_.start()) return log_.error();
+  return "";
+}
+
+std::string Host::open_frame_directory(std::vector<std::string>& made_dirs) {
+  // Each directory on the way is made in turn, so that those this run made are known.
+  const std::string& dir = opts_.frames_dir;
+  for (std::size_t at = 0; at != std::string::npos;) {
+    at = dir.find('/', at + 1);
+    const std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      made_dirs.push_back(part);
+    } else if (errno != EEXIST) {
+      return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
+    }
+  }
+  frames_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (frames_fd_ < 0) return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
+  // A second run writing frames here would mix its frames and index with this one's.
+  while (::flock(frames_fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return "the frame directory " + dir + " is being written by another run";
+    break;  // a file system without locks
+  }
+  return "";
+}
+
+void Host::close_frame_directory() {
+  if (frames_fd_ >= 0) ::close(frames_fd_);
+  frames_fd_ = -1;
 }
 
 bool Host::writes_to(int fd) const {
@@ -181,9 +237,10 @@ void Host::frame(const Frame& f) {
 std::string Host::write_frame(const Frame& f) {
   char name[40];
   std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(f.number));
-  if (std::string err = write_png((std::filesystem::path(opts_.frames_dir) / name).string(), f, reader_wait());
+  if (std::string err = write_png(frames_fd_, name, (std::filesystem::path(opts_.frames_dir) / name).string(), f);
       !err.empty())
     return err;
+  index_frames_.emplace_back(name);
   const double hz = 1e9 * static_cast<double>(f.period_den) / static_cast<double>(f.period_num);
   char line[160];
   std::snprintf(line, sizeof line, "%llu\t%lld.%03lld\t%d\t%d\t%.3f\n", static_cast<unsigned long long>(f.number),
@@ -195,8 +252,13 @@ std::string Host::write_frame(const Frame& f) {
 
 bool Host::sync_index() {
   if (!index_.is_open() || index_lines_.empty()) return index_.error().empty();
-  const bool ok = index_.write(index_lines_);
+  // The index keeps whole lines only, and lists every frame on disk: when its new lines cannot
+  // be written, the file is cut back to the lines before them and their frames are removed.
+  const bool ok = index_.write_whole(index_lines_);
+  if (!ok)
+    for (const std::string& name : index_frames_) ::unlinkat(frames_fd_, name.c_str(), 0);
   index_lines_.clear();
+  index_frames_.clear();
   return ok;
 }
 

@@ -44,10 +44,12 @@ class Host : public FrameSink {
   // Where the host's notes go, one line each: the wait for a fifo's reader, the recording's
   // stop at the WAV format's limit.
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
-  // Creates the output files and the frame directory: "" or what went wrong. The WAV's header
-  // and the frame index's header line are on disk when it returns. A stop signal during a wait
-  // for a fifo's reader leaves that output unopened. When an output cannot be opened, the files
-  // and the directory this call created are taken away again.
+  // Opens the output files and the frame directory: "" or what went wrong. Nothing is emptied
+  // or written until every output is open and locked against other runs; the WAV's header and
+  // the frame index's header line are on disk when it returns. A stop signal during a wait for
+  // a fifo's reader leaves that output unopened. When an output cannot be opened, every file
+  // that was there is left as it was, and the files and directories this call created are
+  // taken away again.
   std::string open_outputs();
   // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
   bool writes_to(int fd) const;
@@ -99,8 +101,14 @@ class Host : public FrameSink {
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;
-  // open_outputs() without the clean-up of a failure.
-  std::string open_each_output();
+  // open_outputs() without the clean-up of a failure; the directories it made go to `made_dirs`.
+  std::string claim_outputs(std::vector<std::string>& made_dirs);
+  // Empties the claimed outputs not yet started (with `created_only`, only the files the run
+  // created) and writes their headers.
+  std::string start_outputs(bool created_only);
+  // Makes the frame directory where needed, opens it and takes its lock.
+  std::string open_frame_directory(std::vector<std::string>& made_dirs);
+  void close_frame_directory();
 
   Machine* m_ = nullptr;
   Periodic slice_;
@@ -110,8 +118,11 @@ class Host : public FrameSink {
   std::vector<std::int16_t> audio_;
   std::function<void(const std::string&)> note_;
   std::string output_error_;  // the first output failure of the run
+  int frames_fd_ = -1;        // the frame directory, locked for the run
   OutputFile index_;          // DIR/frames.tsv
   std::string index_lines_;   // its lines not yet written
+  std::vector<std::string> index_frames_;  // the names of the frames those lines list
+  bool index_started_ = false, wav_started_ = false, log_started_ = false;
   bool wav_full_said_ = false;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date
 };

@@ -2,9 +2,11 @@
 
 namespace vpc::host {
 
-bool LogWriter::open(const std::string& path, const ReaderWait& wait) {
+bool LogWriter::start() {
   pending_.clear();
-  return out_.open(path, wait);
+  if (out_.start()) return true;
+  out_.close();
+  return false;
 }
 
 void LogWriter::flush(EventLog& log) {
@@ -20,7 +22,7 @@ void LogWriter::flush(EventLog& log) {
 bool LogWriter::sync() {
   if (!out_.is_open()) return out_.error().empty();
   if (pending_.empty()) return true;
-  const bool ok = out_.write(pending_);
+  const bool ok = out_.write_whole(pending_);
   pending_.clear();
   if (!ok) out_.close();
   return ok;

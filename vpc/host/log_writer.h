@@ -18,7 +18,11 @@ class LogWriter {
 
   // Creates the file: false (and error()) when it cannot be; false with an empty error() when
   // the wait for a fifo's reader was given up.
-  bool open(const std::string& path, const ReaderWait& wait = {});
+  bool open(const std::string& path, const ReaderWait& wait = {}) {
+    return out_.claim(path, wait) && out_.lock() && start();
+  }
+  // The second half of open(), for a file() already claimed and locked: empties the file.
+  bool start();
   // Takes the lines the log holds.
   void flush(EventLog& log);
   // Writes the lines taken so far to the file; false when that failed (error()).
@@ -27,6 +31,7 @@ class LogWriter {
   bool is_open() const { return out_.is_open(); }
   const std::string& error() const { return out_.error(); }
   const OutputFile& file() const { return out_; }
+  OutputFile& file() { return out_; }
 
  private:
   OutputFile out_;

@@ -1,6 +1,7 @@
 #include "vpc/host/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@ namespace vpc::host {
 namespace {
 // How often a wait for a fifo's reader looks again, and asks whether to give up.
 constexpr long kReaderPollNs = 20'000'000;
+
+// The name the open file has now, with every link resolved ("" when the system cannot tell).
+std::string real_path(int fd) {
+  char buf[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
 }  // namespace
 
 OutputFile::~OutputFile() { close(); }
@@ -22,19 +31,43 @@ bool OutputFile::fail(const char* what, int err) {
   return false;
 }
 
-bool OutputFile::open(const std::string& path, const ReaderWait& wait) {
+bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
   close();
   path_ = path;
   error_.clear();
   written_ = 0;
-  regular_ = rewritable_ = false;
+  regular_ = rewritable_ = created_ = false;
+  created_path_.clear();
   // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
   // it, the open fails at once (ENXIO) and the wait below can be said and given up.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
   bool said = false;
   for (;;) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ >= 0) break;
-    const int err = errno;
+    // A file this run creates is known to be its own: a refused run takes it away again.
+    fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd_ >= 0) {
+      created_ = true;
+      created_path_ = path;
+      break;
+    }
+    int err = errno;
+    if (err == EEXIST) {
+      fd_ = ::open(path.c_str(), kFlags);
+      if (fd_ >= 0) break;
+      err = errno;
+      if (err == ENOENT && ::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link whose target is not there yet: opening the name creates the target.
+        fd_ = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+        if (fd_ >= 0) {
+          created_ = true;
+          created_path_ = real_path(fd_);
+          break;
+        }
+        err = errno;
+      } else if (err == ENOENT) {
+        continue;  // removed in between: created after all
+      }
+    }
     if (err == EINTR) continue;
     struct stat st {};
     if (err != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return fail("create", err);
@@ -46,6 +79,10 @@ bool OutputFile::open(const std::string& path, const ReaderWait& wait) {
   }
   // The writes wait for a slow reader as usual.
   if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  return learn_type();
+}
+
+bool OutputFile::learn_type() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     const int err = errno;
@@ -57,7 +94,49 @@ bool OutputFile::open(const std::string& path, const ReaderWait& wait) {
   return true;
 }
 
+bool OutputFile::lock() {
+  if (fd_ < 0 || !regular_) return fd_ >= 0;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;  // a file system without locks: nothing to keep
+    if (error_.empty()) error_ = path_ + " is being written by another run";
+    // Not taken away even when this run created it: the run holding the lock has it open.
+    created_ = false;
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::start() {
+  if (fd_ < 0) return false;
+  written_ = 0;
+  return !regular_ || truncate(0);
+}
+
+bool OutputFile::create_new(int dir_fd, const std::string& name, const std::string& path) {
+  close();
+  path_ = path;
+  error_.clear();
+  written_ = 0;
+  created_ = false;
+  created_path_.clear();
+  do {
+    fd_ = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) return fail("create", errno);
+  created_ = true;
+  return learn_type();
+}
+
 bool OutputFile::write(std::string_view bytes) { return put(bytes, nullptr); }
+
+bool OutputFile::write_whole(std::string_view bytes) {
+  const std::uint64_t before = written_;
+  if (put(bytes, nullptr)) return true;
+  if (regular_ && fd_ >= 0 && truncate(static_cast<off_t>(before))) written_ = before;
+  return false;
+}
 
 bool OutputFile::write_at(std::string_view bytes, off_t offset) { return put(bytes, &offset); }
 
@@ -99,10 +178,16 @@ bool OutputFile::same_file_as(int fd) const {
          mine.st_ino == theirs.st_ino;
 }
 
+bool OutputFile::is_null_device() const {
+  struct stat mine {}, null {};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && S_ISCHR(mine.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         mine.st_rdev == null.st_rdev;
+}
+
 void OutputFile::remove() {
-  if (regular_) ::unlink(path_.c_str());
-  regular_ = false;
   close();
+  if (created_ && !created_path_.empty()) ::unlink(created_path_.c_str());
+  created_ = false;
 }
 
 }  // namespace vpc::host

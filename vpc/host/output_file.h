@@ -2,6 +2,11 @@
 // descriptor. Every write goes whole to the file or fails with the reason: a stop signal that
 // interrupts a write (one blocked on a full pipe, say) only resumes it. A fifo that has no
 // reader yet is waited for, and the wait is said once; a stop signal ends the wait.
+//
+// Opening comes in two steps, so that a run whose outputs cannot all be opened changes none of
+// them: claim() opens the file without changing a byte of it (creating it when it is not there),
+// lock() takes its advisory lock, which keeps a second run from writing the same file, and
+// start() then empties it for the run.
 #pragma once
 #include <sys/types.h>
 
@@ -27,25 +32,42 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the file, or empties it. False with error() when it cannot be; false with an empty
-  // error() when the wait for a fifo's reader was given up.
-  bool open(const std::string& path, const ReaderWait& wait = {});
+  // claim(), lock() and start() at once.
+  bool open(const std::string& path, const ReaderWait& wait = {}) { return claim(path, wait) && lock() && start(); }
+  // Opens the file for writing as it is, or creates it. False with error() when it cannot be
+  // opened; false with an empty error() when the wait for a fifo's reader was given up.
+  bool claim(const std::string& path, const ReaderWait& wait = {});
+  // Takes the advisory lock of a claimed regular file (other files take none): false, the file
+  // closed, with error() when another run holds it.
+  bool lock();
+  // Empties a claimed regular file (other files are streams and devices, left as they are).
+  bool start();
+  // Creates `name` in the directory `dir_fd` as a new regular file: never a name that exists,
+  // never through a link. `path` is how messages name it.
+  bool create_new(int dir_fd, const std::string& name, const std::string& path);
   // Appends the bytes; false (and error()) when they cannot all be written. written() counts
   // the bytes the file took, a short write's included.
   bool write(std::string_view bytes);
+  // write(), except that a regular file that cannot take all of the bytes is cut back to its
+  // size before them: a file of whole lines stays one.
+  bool write_whole(std::string_view bytes);
   // Overwrites the bytes at `offset`, leaving the end where it is (a file, not a stream).
   bool write_at(std::string_view bytes, off_t offset);
   // Cuts a file down to `size` bytes.
   bool truncate(off_t size);
   // Closes the descriptor; false when the system reports that data was lost.
   bool close();
-  // Closes the descriptor and deletes the file opened last (a regular file only: never a fifo
-  // or a device).
+  // Closes the descriptor and deletes the file when this object created it.
   void remove();
 
   bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // True when claim() or create_new() made the file (it was not there before).
+  bool created() const { return created_; }
   // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
   bool same_file_as(int fd) const;
+  // True for the null device, the one file several outputs may share.
+  bool is_null_device() const;
   // True for a file whose earlier bytes can be rewritten; false for a pipe, a fifo, a terminal
   // or a device, which take the bytes as a stream.
   bool rewritable() const { return rewritable_; }
@@ -56,11 +78,15 @@ class OutputFile {
 
  private:
   bool fail(const char* what, int err);
+  // The file's type from its open descriptor; false (the descriptor closed) when it cannot be told.
+  bool learn_type();
   // Writes all of `bytes` at the end (offset null) or at *offset, resuming after interruptions.
   bool put(std::string_view bytes, off_t* offset);
   int fd_ = -1;
   bool rewritable_ = false;
   bool regular_ = false;
+  bool created_ = false;
+  std::string created_path_;  // where the file this object created is, for remove()
   std::uint64_t written_ = 0;
   std::string path_;
   std::string error_;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -37,11 +36,14 @@ struct Place {
   fs::path path;      // resolve()d
   bool exists = false;
   struct stat st {};
+  bool dir_exists = false;  // the directory that holds it (by its resolved path) exists
+  struct stat dir {};
 };
 
 Place place(std::string label, const std::string& name) {
   Place p{std::move(label), resolve(name)};
   p.exists = ::stat(name.c_str(), &p.st) == 0;
+  p.dir_exists = ::stat(p.path.parent_path().c_str(), &p.dir) == 0 && S_ISDIR(p.dir.st_mode);
   return p;
 }
 
@@ -52,14 +54,23 @@ bool is_null_device(const Place& p) {
   return p.exists && S_ISCHR(p.st.st_mode) && ::stat("/dev/null", &null) == 0 && p.st.st_rdev == null.st_rdev;
 }
 
+// A name that does not exist yet is the name in its directory: two such names are one file when
+// their directories are one (by device and inode, so that another mount of the directory
+// counts) and the names are the same; where a directory is not there yet either, by paths.
+bool same_name(const Place& a, const Place& b) {
+  if (a.dir_exists && b.dir_exists) return same_inode(a.dir, b.dir) && a.path.filename() == b.path.filename();
+  return a.path == b.path;
+}
+
 bool same_file(const Place& a, const Place& b) {
   if (a.exists != b.exists) return false;
-  if (!a.exists) return a.path == b.path;
+  if (!a.exists) return same_name(a, b);
   return same_inode(a.st, b.st) && !is_null_device(a);
 }
 
-// True when `p` is `dir` or lies below it, by their resolved paths.
-bool is_within(const fs::path& p, const fs::path& dir) {
+// True when the path `p` is `dir` or lies below it, by their resolved paths alone (for names
+// that may not exist yet).
+bool path_is_under(const fs::path& p, const fs::path& dir) {
   auto it = p.begin();
   for (const fs::path& part : dir) {
     if (it == p.end() || *it != part) return false;
@@ -68,9 +79,9 @@ bool is_within(const fs::path& p, const fs::path& dir) {
   return true;
 }
 
-// True when `p` or one of the directories above it is the directory `dir` (compared by inode,
-// so that another mount of the same directory counts).
-bool lies_in(const Place& p, const struct stat& dir) {
+// True when `p` or one of the directories above it is the existing directory `dir`, by device
+// and inode (so that another mount of the same directory counts).
+bool is_inside_directory(const Place& p, const struct stat& dir) {
   for (fs::path a = p.path;; a = a.parent_path()) {
     struct stat st {};
     if (::stat(a.c_str(), &st) == 0 && same_inode(st, dir)) return true;
@@ -96,31 +107,6 @@ std::vector<Place> input_files(const std::string& data_dir) {
   return files;
 }
 
-// The frames an earlier run left in `dir`, which a run overwrites. Where none of the files to
-// compare them with has a second name (`hard_links` false), a frame that is a plain file can
-// only be met under its own name, which check_output_paths() catches by its path: only the
-// links among the frames are then looked up, so that a directory of many frames costs little.
-std::vector<Place> existing_frames(const std::string& dir, const std::string& label, bool hard_links) {
-  std::vector<Place> frames;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code type_ec;
-    if (!is_frame_name(name) || (!hard_links && !it->is_symlink(type_ec) && !type_ec)) continue;
-    // Compared by inode only: a path of its own is not needed, the directory stands for it.
-    Place f{quoted(it->path().string()) + " of " + label, {}};
-    f.exists = ::stat(it->path().c_str(), &f.st) == 0;
-    if (f.exists) frames.push_back(std::move(f));
-  }
-  return frames;
-}
-
-bool has_hard_links(const std::vector<Place>& files) {
-  for (const Place& f : files)
-    if (f.exists && S_ISREG(f.st.st_mode) && f.st.st_nlink > 1) return true;
-  return false;
-}
-
 // The outputs against the data directory and its files.
 std::string check_inputs(const std::vector<Place>& outputs, const std::vector<Place>& inputs,
                          const std::string& data_dir, const struct stat& dir) {
@@ -128,7 +114,7 @@ std::string check_inputs(const std::vector<Place>& outputs, const std::vector<Pl
     for (const Place& in : inputs)
       if (o.exists && same_inode(o.st, in.st)) return o.label + " is the program's input file " + in.label;
     if (o.exists && same_inode(o.st, dir)) return o.label + " is the data directory";
-    if (!o.path.empty() && lies_in(o, dir))
+    if (!o.path.empty() && is_inside_directory(o, dir))
       return o.label + " lies in the data directory " + quoted(data_dir) + ", which holds the program's files";
   }
   return "";
@@ -144,17 +130,14 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
   const bool reads_data = !data_dir.empty() && ::stat(data_dir.c_str(), &data) == 0;
   const std::vector<Place> inputs = reads_data ? input_files(data_dir) : std::vector<Place>{};
 
-  // The frame directory, its index and the frames already in it.
+  // The frame directory and its index. The frames need no check: each is written as a new file
+  // that replaces what stood under its name, never through it.
   std::vector<Place> outputs = files;
-  std::vector<Place> frames;
   if (!opts.frames_dir.empty()) {
     const std::string label = "--frames " + quoted(opts.frames_dir);
     outputs.push_back(place(label, opts.frames_dir));
     const std::string index = (fs::path(opts.frames_dir) / "frames.tsv").string();
-    frames.push_back(place(quoted(index) + " of " + label, index));
-    std::vector<Place> old = existing_frames(opts.frames_dir, label, has_hard_links(files) || has_hard_links(inputs));
-    frames.insert(frames.end(), std::make_move_iterator(old.begin()), std::make_move_iterator(old.end()));
-    outputs.insert(outputs.end(), frames.begin(), frames.end());
+    outputs.push_back(place(quoted(index) + " of " + label, index));
   }
 
   if (reads_data)
@@ -164,13 +147,14 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
     return files[0].label + " and " + files[1].label + " are one file";
   if (opts.frames_dir.empty()) return "";
   const Place& dir = outputs[files.size()];
+  const Place& index = outputs[files.size() + 1];
   for (const Place& f : files) {
     if (same_file(f, dir)) return f.label + " is the frame directory of " + dir.label;
-    if (is_within(dir.path, f.path)) return f.label + " would hold the frame directory of " + dir.label;
-    if (f.path.parent_path() == dir.path && is_frame_name(f.path.filename().string()))
+    if (path_is_under(dir.path, f.path)) return f.label + " would hold the frame directory of " + dir.label;
+    const bool in_dir = f.dir_exists && dir.exists ? same_inode(f.dir, dir.st) : f.path.parent_path() == dir.path;
+    if (in_dir && is_frame_name(f.path.filename().string()))
       return f.label + " is a frame file of " + dir.label;
-    for (const Place& fr : frames)
-      if (same_file(f, fr)) return f.label + " and " + fr.label + " are one file";
+    if (same_file(f, index)) return f.label + " and " + index.label + " are one file";
   }
   return "";
 }

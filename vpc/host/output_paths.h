@@ -2,10 +2,12 @@
 // file, and no output may lie in the data directory, whose files are the program's inputs.
 //
 // Two outputs are one file when both exist and have the same device and inode (a link, a
-// relative and an absolute name, `./x` and `x`), or when neither exists and their paths, with
-// every link resolved, are the same. --frames DIR writes DIR/frames.tsv and DIR/frame_*.png:
-// a --wav or --log file that is one of those, that is DIR itself or that DIR would be created
-// inside is refused too. The null device is the one file several outputs may share; any other
+// relative and an absolute name, `./x` and `x`), or when neither exists and they are the same
+// name in one directory (found by device and inode, so that another mount of it counts; by
+// their paths, with every link resolved, where the directory does not exist yet either).
+// --frames DIR writes DIR/frames.tsv and DIR/frame_*.png: a --wav or --log file that is one of
+// those, that is DIR itself or that DIR would be created inside is refused too (the frames of
+// an earlier run need no check: a frame is written as a new file that replaces its name). The null device is the one file several outputs may share; any other
 // device, fifo or pipe (a terminal, /dev/stdout) given twice would mix the outputs there.
 //
 // The data directory is the program's drive: an output that is the directory, lies anywhere

@@ -1,10 +1,17 @@
 #include "vpc/host/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "vpc/host/output_file.h"
 
 namespace vpc::host {
 
@@ -47,7 +54,7 @@ bool encode(PngEncoder& p, const Frame& frame, const std::vector<png_bytep>& row
 
 }  // namespace
 
-std::string write_png(const std::string& path, const Frame& frame, const ReaderWait& wait) {
+std::string write_png(int dir_fd, const std::string& name, const std::string& path, const Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.rgb.size() < static_cast<std::size_t>(frame.width) * frame.height * 3)
     return "frame " + std::to_string(frame.number) + " has no picture";
@@ -60,11 +67,34 @@ std::string write_png(const std::string& path, const Frame& frame, const ReaderW
     rows[static_cast<std::size_t>(y)] =
         const_cast<png_bytep>(frame.rgb.data() + static_cast<std::size_t>(y) * frame.width * 3);
   if (!encode(p, frame, rows)) return "cannot write " + path + ": " + p.failure;
+
+  // A temporary file left by a run killed outright is the only thing that may stand under the
+  // temporary name; it goes first.
+  const std::string part = "." + name + ".part";
+  ::unlinkat(dir_fd, part.c_str(), 0);
   OutputFile out;
-  if (!out.open(path, wait)) return out.error();
-  if (out.write(p.bytes) && out.close()) return "";
-  const std::string err = out.error();
-  out.remove();
+  std::string err;
+  if (!out.create_new(dir_fd, part, path)) {
+    err = out.error();
+  } else if (!out.write(p.bytes) || !out.close()) {
+    err = out.error();
+  } else if (::renameat(dir_fd, part.c_str(), dir_fd, name.c_str()) != 0) {
+    err = "cannot write " + path + ": " + std::strerror(errno);
+  } else {
+    return "";
+  }
+  out.close();
+  ::unlinkat(dir_fd, part.c_str(), 0);
+  return err;
+}
+
+std::string write_png(const std::string& path, const Frame& frame) {
+  const std::filesystem::path p(path);
+  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
+  std::string err = write_png(dir_fd, p.filename().string(), path, frame);
+  ::close(dir_fd);
   return err;
 }
 

@@ -50,21 +50,20 @@ std::string file_header(int rate, std::uint64_t data_bytes) {
 
 WavWriter::~WavWriter() { close(); }
 
-bool WavWriter::open(const std::string& path, int rate, const ReaderWait& wait, std::uint64_t max_data_bytes) {
-  close();
+bool WavWriter::start(int rate, std::uint64_t max_data_bytes) {
   rate_ = rate;
   max_ = std::min(max_data_bytes, kMaxDataBytes) / 4 * 4;
   taken_ = 0;
   full_ = false;
   buf_.clear();
-  if (!out_.open(path, wait)) return false;
-  if (out_.write(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize))) return true;
+  started_ = true;
+  if (out_.start() && out_.write(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize))) return true;
   out_.close();
   return false;
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t frames) {
-  if (!out_.is_open()) return error().empty();
+  if (!out_.is_open() || !started_) return error().empty();
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, (max_ - taken_) / 4));
   const std::size_t at = buf_.size();
   buf_.resize(at + n * 4);
@@ -103,7 +102,7 @@ bool WavWriter::failed() {
 }
 
 bool WavWriter::sync() {
-  if (!out_.is_open()) return error().empty();
+  if (!out_.is_open() || !started_) return error().empty();
   if (!buf_.empty() && !put_buffer()) return false;
   if (!out_.rewritable()) return true;
   return out_.write_at(file_header(rate_, out_.written() - kHeaderBytes), 0) || failed();
@@ -111,8 +110,10 @@ bool WavWriter::sync() {
 
 bool WavWriter::close() {
   if (!out_.is_open()) return error().empty();
-  if (!sync()) return false;
-  return out_.close();
+  // A file claimed for a run that never started is left as it was.
+  const bool synced = sync();
+  started_ = false;
+  return synced && out_.close();
 }
 
 }  // namespace vpc::host

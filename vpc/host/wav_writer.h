@@ -28,7 +28,12 @@ class WavWriter {
   // an empty error() when the wait for a fifo's reader was given up. `max_data_bytes` is the
   // limit at which the recording stops (rounded down to whole frames).
   bool open(const std::string& path, int rate, const ReaderWait& wait = {},
-            std::uint64_t max_data_bytes = kMaxDataBytes);
+            std::uint64_t max_data_bytes = kMaxDataBytes) {
+    return out_.claim(path, wait) && out_.lock() && start(rate, max_data_bytes);
+  }
+  // The second half of open(), for a file() already claimed and locked: empties the file and
+  // writes the header.
+  bool start(int rate, std::uint64_t max_data_bytes = kMaxDataBytes);
   // Appends interleaved stereo frames, as many as the limit leaves room for; the frame that
   // reaches the limit closes the file. False when a write failed: the file then ends with the
   // whole frames that reached it, and its header says so.
@@ -45,6 +50,7 @@ class WavWriter {
   const std::string& error() const { return out_.error(); }
   const std::string& path() const { return out_.path(); }
   const OutputFile& file() const { return out_; }
+  OutputFile& file() { return out_; }
 
  private:
   bool put_buffer();
@@ -54,6 +60,7 @@ class WavWriter {
   std::uint64_t max_ = 0;
   std::uint64_t taken_ = 0;  // sample bytes taken, written or in buf_
   bool full_ = false;
+  bool started_ = false;  // start() has emptied the file and written its header
   std::string buf_;  // sample bytes not yet written
 };
 

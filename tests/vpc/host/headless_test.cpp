@@ -151,8 +151,10 @@ TEST(Headless, AnOutputThatCannotBeOpenedLeavesNothingNewBehind) {
   };
   const Case cases[] = {
       {"log fails after frames and wav", (dir / "a/frames").string(), (dir / "a.wav").string(),
-       "/nonexistent-dir/x.log", {dir / "a/frames", dir / "a.wav"}},
+       "/nonexistent-dir/x.log", {dir / "a", dir / "a.wav"}},
       {"wav fails after frames", (dir / "b").string(), "/nonexistent-dir/x.wav", "", {dir / "b"}},
+      {"wav fails after frames two directories deep", (dir / "c/run1").string(), "/nonexistent-dir/x.wav", "",
+       {dir / "c"}},
       {"log fails after a wav that was there", "", kept.string(), "/nonexistent-dir/x.log", {}},
   };
   for (const Case& c : cases) {
@@ -164,7 +166,6 @@ TEST(Headless, AnOutputThatCannotBeOpenedLeavesNothingNewBehind) {
     EXPECT_NE(h.open_outputs(), "") << c.name;
     for (const fs::path& p : c.gone) EXPECT_FALSE(fs::exists(p)) << c.name << ": " << p;
   }
-  EXPECT_TRUE(fs::exists(dir / "a")) << "a directory made on the way to the frame directory stays";
   EXPECT_TRUE(fs::exists(kept));
 }
 

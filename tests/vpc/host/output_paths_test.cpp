@@ -4,7 +4,10 @@
 #include "vpc/host/output_paths.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +27,7 @@ namespace fs = std::filesystem;
 //   fr/frames.tsv, fr/frame_000000.png  a frame directory of an earlier run; frlink -> fr;
 //       frame_hard (a hard link to fr/frame_000000.png)
 //   fr2/frame_000007.png -> ../a.wav, fr2/frame_000000.png (a hard link to data/other.dat)
+//   (the frames need no check of their own: each is written as a new file)
 //   sneaky/frames.tsv -> ../data/quendral.xm; sub/; fifo
 class OutputPaths : public ::testing::Test {
  protected:
@@ -83,10 +87,11 @@ TEST_F(OutputPaths, CollidingOutputsAndOutputsOverInputsAreRefused) {
       {"", "fr/frames.tsv", "fr", "--log 'fr/frames.tsv' and 'fr/frames.tsv' of --frames 'fr' are one file"},
       {"x.wav", "new/frames.tsv", "new", "are one file"},
       {"frlink/frame_000000.png", "", "fr", "--wav 'frlink/frame_000000.png' is a frame file of --frames 'fr'"},
-      {"frame_hard", "", "fr", "--wav 'frame_hard' and 'fr/frame_000000.png' of --frames 'fr' are one file"},
-      {"", "a.wav", "fr2", "--log 'a.wav' and 'fr2/frame_000007.png' of --frames 'fr2' are one file", ""},
-      {"", "", "fr2", "'fr2/frame_000000.png' of --frames 'fr2' is the program's input file 'data/other.dat'"},
-      {"", "", "fr2", "", ""},  // without a data directory, fr2's frames are plain outputs
+      // Frames of an earlier run that are other files under other names: a frame is written as a
+      // new file that takes its name, so none of them is written through.
+      {"frame_hard", "", "fr", ""},
+      {"", "a.wav", "fr2", ""},
+      {"", "", "fr2", ""},
       {"fr/frame_000099.png", "", "frlink", "--wav 'fr/frame_000099.png' is a frame file of --frames 'frlink'"},
       {"new/frame_000000.png", "", "./new/", "is a frame file of"},
       {"fr", "", "fr", "--wav 'fr' is the frame directory of --frames 'fr'"},
@@ -124,6 +129,43 @@ TEST_F(OutputPaths, CollidingOutputsAndOutputsOverInputsAreRefused) {
   EXPECT_FALSE(fs::exists("new"));
   EXPECT_FALSE(fs::exists("new.wav"));
   EXPECT_FALSE(fs::exists("out"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another mount of a directory (a bind mount) is the same directory: a name that does not exist
+// yet is the same file under both mounts. Checked in a child with a mount namespace of its own,
+// so that the mount never outlives the test; skipped where the system allows no such mount.
+TEST(OutputPathsMounts, ANewNameUnderAnotherMountOfItsDirectoryIsTheSameFile) {
+  const fs::path root = vpc::host::testing::temp_dir("output_paths_mount");
+  fs::create_directories(root / "F");
+  fs::create_directories(root / "B");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount((root / "F").c_str(), (root / "B").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      _exit(77);
+    vpc::host::HostOptions o;
+    o.frames_dir = (root / "F").string();
+    o.wav_path = (root / "B/frames.tsv").string();
+    const std::string index = vpc::host::check_output_paths(o, "");
+    o.wav_path = (root / "B/frame_000003.png").string();
+    const std::string frame = vpc::host::check_output_paths(o, "");
+    o.wav_path = (root / "B/sound.wav").string();
+    const std::string beside = vpc::host::check_output_paths(o, "");
+    _exit(index.find("are one file") != std::string::npos && frame.find("is a frame file of") != std::string::npos &&
+                  beside.empty()
+              ? 0
+              : 1);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  if (WEXITSTATUS(raw) == 77) GTEST_SKIP() << "no bind mount in a mount namespace of its own here";
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << "a name under the other mount was not found to be the frame directory's";
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct Result {
 
 using vpc::host::testing::slurp;
 using vpc::host::testing::temp_dir;
+using vpc::host::testing::tree;
 
 // Runs build/<program> with the arguments (a shell fragment) and an optional environment prefix.
 Result run(const std::string& program, const std::string& args, const std::string& env = "") {
@@ -474,23 +475,6 @@ TEST(Programs, ClosedStandardStreamsNeverReachTheOutputs) {
     EXPECT_GE(files[1].size(), 1u);
     expect_same_files(files[1], files[0]);
   }
-}
-
-// Every entry below `dir`: its path, and a file's contents, a link's target or "dir".
-std::vector<std::pair<std::string, std::string>> tree(const fs::path& dir) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(e.path(), dir).string();
-    if (e.is_symlink()) {
-      entries.emplace_back(name, "-> " + fs::read_symlink(e.path()).string());
-    } else if (e.is_directory()) {
-      entries.emplace_back(name, "dir");
-    } else {
-      entries.emplace_back(name, slurp(e.path()));
-    }
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
 }
 
 // Outputs that would be one file, or would overwrite a file the program reads, are refused

@@ -2,10 +2,13 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vpc::host::testing {
 
@@ -32,6 +35,25 @@ inline std::filesystem::path temp_dir(const std::string& name) {
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Every entry below `dir`: its path, and a file's contents, a link's target, "dir" or "fifo".
+inline std::vector<std::pair<std::string, std::string>> tree(const std::filesystem::path& dir) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = std::filesystem::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      entries.emplace_back(name, "-> " + std::filesystem::read_symlink(e.path()).string());
+    } else if (e.is_directory()) {
+      entries.emplace_back(name, "dir");
+    } else if (e.is_fifo()) {
+      entries.emplace_back(name, "fifo");
+    } else {
+      entries.emplace_back(name, slurp(e.path()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 }  // namespace vpc::host::testing
