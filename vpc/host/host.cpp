@@ -193,7 +193,6 @@ void Host::on_slice(void* ctx) {
     h.next_sync_ += kNsPerSecond;
     if (!h.wav_.sync()) h.fail(h.wav_.error());
     if (!h.log_.sync()) h.fail(h.log_.error());
-    if (!h.sync_index()) h.fail(h.index_.error());
   }
   // Ctrl-C, SIGTERM or SIGHUP: the run ends here, with its files complete (status 128 + signal).
   if (const int sig = stop_signal()) throw HostStop{128 + sig};
@@ -240,26 +239,17 @@ std::string Host::write_frame(const Frame& f) {
   if (std::string err = write_png(frames_fd_, name, (std::filesystem::path(opts_.frames_dir) / name).string(), f);
       !err.empty())
     return err;
-  index_frames_.emplace_back(name);
   const double hz = 1e9 * static_cast<double>(f.period_den) / static_cast<double>(f.period_num);
   char line[160];
   std::snprintf(line, sizeof line, "%llu\t%lld.%03lld\t%d\t%d\t%.3f\n", static_cast<unsigned long long>(f.number),
                 static_cast<long long>(f.time / kNsPerMs), static_cast<long long>(f.time % kNsPerMs / kNsPerUs),
                 f.width, f.height, hz);
-  index_lines_ += line;
-  return "";
-}
-
-bool Host::sync_index() {
-  if (!index_.is_open() || index_lines_.empty()) return index_.error().empty();
-  // The index keeps whole lines only, and lists every frame on disk: when its new lines cannot
-  // be written, the file is cut back to the lines before them and their frames are removed.
-  const bool ok = index_.write_whole(index_lines_);
-  if (!ok)
-    for (const std::string& name : index_frames_) ::unlinkat(frames_fd_, name.c_str(), 0);
-  index_lines_.clear();
-  index_frames_.clear();
-  return ok;
+  // The frame's line follows it at once, so that the index lists every frame on disk at any
+  // instant. It keeps whole lines only: a line that cannot be written is cut off again, and its
+  // frame removed.
+  if (index_.write_whole(line)) return "";
+  ::unlinkat(frames_fd_, name, 0);
+  return index_.error();
 }
 
 std::string Host::finish(Machine& m, int status) {
@@ -274,7 +264,7 @@ std::string Host::finish(Machine& m, int status) {
   const auto note_failure = [&err](bool ok, const std::string& why) {
     if (!ok && err.empty()) err = why;
   };
-  note_failure(sync_index() && index_.close(), index_.error());
+  note_failure(index_.close(), index_.error());
   note_failure(wav_.close(), wav_.error());
   m.runs.end(m.log, m.now());
   std::vector<std::string> exit{EventLog::dec(final_status(status, err))};

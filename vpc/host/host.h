@@ -2,8 +2,8 @@
 // the sound (window.h): it runs the program on the machine and ends the run with its exit. Every
 // host slice (10 ms of virtual time) it pulls the audio bus (into the WAV file), takes the
 // event log's new lines and lets the host pace the run; once a virtual second it brings the
-// files on disk up to date (the WAV header's sizes, the log's lines, the frame index); every Nth
-// frame goes to a PNG file, listed in DIR/frames.tsv (retrace number, virtual time of the capture
+// files on disk up to date (the WAV header's sizes, the log's lines); every Nth frame goes to a
+// PNG file, listed in DIR/frames.tsv as soon as it is written (retrace number, virtual time of the capture
 // in ms, width, height, refresh rate in Hz, so that the frames of modes with different refresh
 // rates can be joined with the WAV); scripted keys reach the BIOS buffer at their virtual times;
 // the run limit stops the machine at exactly its virtual time. The first write to an output that
@@ -96,8 +96,6 @@ class Host : public FrameSink {
   bool writes(std::uint64_t number) const;
   // The frame as a PNG file and a line of the frame index; "" or what went wrong.
   std::string write_frame(const Frame& f);
-  // The frame index's lines so far to the file.
-  bool sync_index();
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;
@@ -120,8 +118,6 @@ class Host : public FrameSink {
   std::string output_error_;  // the first output failure of the run
   int frames_fd_ = -1;        // the frame directory, locked for the run
   OutputFile index_;          // DIR/frames.tsv
-  std::string index_lines_;   // its lines not yet written
-  std::vector<std::string> index_frames_;  // the names of the frames those lines list
   bool index_started_ = false, wav_started_ = false, log_started_ = false;
   bool wav_full_said_ = false;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date
