@@ -22,6 +22,7 @@
 
 #include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
+#include "tests/vpc/host/wav_file.h"
 
 namespace {
 
@@ -282,26 +283,14 @@ TEST(Programs, KeyScriptDrivesTheSetUpScreenAndTheBannerIsInTheFrames) {
   EXPECT_EQ(stuck.err, "xmshow: the program waits for a key, but no more keys will come\n");
 }
 
-// Little-endian 32-bit field of a file's bytes.
-std::uint32_t le32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-         static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
-
 // The samples of a WAV file as a reader takes them: RIFF/WAVE, 16-bit stereo PCM at 48 kHz, and
 // the number of data bytes its header states (bytes past them are not part of the sound).
 std::string wav_samples(const std::string& bytes) {
-  EXPECT_GE(bytes.size(), 44u);
-  if (bytes.size() < 44) return "";
-  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(le32(bytes, 24), 48000u);
-  EXPECT_EQ(le32(bytes, 32), 0x00100004u);  // 4 bytes a frame, 16 bits a sample
-  EXPECT_EQ(bytes.substr(36, 4), "data");
-  const std::uint32_t data = le32(bytes, 40);
-  EXPECT_EQ(le32(bytes, 4), 36 + data);
-  EXPECT_LE(44u + data, bytes.size());
-  return bytes.substr(44, data);
+  const vpc::host::testing::WavHeader h = vpc::host::testing::header_of(bytes);
+  EXPECT_TRUE(h.valid);
+  EXPECT_EQ(h.riff, 36 + std::uint64_t{h.data});
+  EXPECT_LE(44u + h.data, bytes.size());
+  return h.valid ? bytes.substr(44, h.data) : "";
 }
 
 // The lines of a log with a virtual time (ms) before `ms`.
