@@ -5,8 +5,8 @@
 // It stops before the first row read at an earlier song position than the one before (the song
 // wrapped, restarted or jumped back), or after N ticks (default 200000).
 // Exit status: 0; 2 for a bad command line, a file that cannot be read (a directory, a fifo, a
-// device or a file over 64 MB is refused) or one the player cannot play (one line naming the
-// file and why).
+// device or a file over 64 MB is refused), one the player cannot play, or a standard output that
+// cannot be written (one line saying why).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
       "line, then one tab-separated line per tick: song position, row, tick, speed, tempo, each\n"
       "channel's period and volume, and the sync steps made on that tick (\"-\" for none). It\n"
       "stops when the song goes back to an earlier position, or after N ticks (default 200000).\n"
-      "Exit status: 0; 2 for a bad command line or a file that cannot be read or played (one\n"
-      "line on stderr says why).\n",
+      "Exit status: 0; 2 for a bad command line, a file that cannot be read or played, or a\n"
+      "standard output that cannot be written (one line on stderr says why).\n",
       {"--ticks"}};
   std::string file;
   std::map<std::string, std::string, std::less<>> values;
@@ -65,20 +65,23 @@ int main(int argc, char** argv) {
   p.synccmd = {SyncLog::hook, &log};
   if (const modshow::modfault f = p.initmod(buf, filelen, 0); f != modshow::kModOk)
     return tools::not_playable("modtrace", file, modshow::modfaultname(f));
-  std::printf("#pos\trow\ttick\tspeed\ttempo");
-  for (std::uint32_t k = 0; k < p.ps.channels; ++k) std::printf("\tper%u\tvol%u", k, k);
-  std::printf("\tsync\n");
+  tools::TraceOutput out("modtrace");
+  std::string line = "#pos\trow\ttick\tspeed\ttempo";
+  for (std::uint32_t k = 0; k < p.ps.channels; ++k) line += "\tper" + std::to_string(k) + "\tvol" + std::to_string(k);
+  out.put(line + "\tsync\n");
   std::uint8_t lastpos = 0;
-  for (long t = 0; t < maxticks; ++t) {
+  for (long t = 0; t < maxticks && !out.failed(); ++t) {
     log.steps.clear();
     p.playtick();
     if (p.playpos < lastpos) break;  // the song went back: wrapped, restarted or looped
     lastpos = p.playpos;
-    std::printf("%u\t%u\t%u\t%u\t%u", p.playpos, p.playrow, p.ps.tick, p.ps.speed, p.ps.tempo);
-    for (std::uint32_t k = 0; k < p.ps.channels; ++k) {
-      std::printf("\t%u\t%u", p.chan[k].outperiod, p.chan[k].volume);
-    }
-    std::printf("\t%s\n", log.steps.empty() ? "-" : log.steps.c_str());
+    line.clear();
+    for (const unsigned v : {unsigned{p.playpos}, unsigned{p.playrow}, unsigned{p.ps.tick}, unsigned{p.ps.speed},
+                             unsigned{p.ps.tempo}})
+      line += std::to_string(v) + '\t';
+    for (std::uint32_t k = 0; k < p.ps.channels; ++k)
+      line += std::to_string(p.chan[k].outperiod) + '\t' + std::to_string(p.chan[k].volume) + '\t';
+    out.put(line + (log.steps.empty() ? "-" : log.steps) + '\n');
   }
-  return 0;
+  return out.finish(0);
 }

@@ -7,7 +7,8 @@
 // The kit reads modules only from the machine's data directory, so the file is copied into a
 // scratch directory of its own first. Exit status: 0; 2 for a bad command line, a file that
 // cannot be read (a directory, a fifo, a device or a file over 64 MB is refused) or one the kit
-// cannot play (one line naming the file and why); 3 when the machine faults.
+// cannot play, or a standard output that cannot be written (one line saying why); 3 when the
+// machine faults.
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,7 +58,7 @@ std::string refusal(int err) {
   return why;
 }
 
-int trace(const fs::path& dir, const std::string& file) {
+int trace(const fs::path& dir, const std::string& file, tools::TraceOutput& out) {
   vpc::MachineConfig cfg;
   cfg.data_dir = dir.string();
   cfg.settings["setup"] = "auto";
@@ -73,24 +74,29 @@ int trace(const fs::path& dir, const std::string& file) {
   vpc::SoundModule module = 0;
   if (const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module))
     return tools::not_playable("xmtrace", file, refusal(err));
-  std::printf("#time_ms\torder\tpattern\trow\tsync...\n");
+  out.put("#time_ms\torder\tpattern\trow\tsync...\n");
   vpc::soundkit::Kit& kit = vpc::soundkit::Kit::of(m);
   vpc::sound_play_module(module, 0);
   const vpc::ns_t start = (m.now() + vpc::kNsPerMs - 1) / vpc::kNsPerMs * vpc::kNsPerMs;
-  kit.sync.row_observer = [start](vpc::ns_t t, const vpc::soundkit::Position& p,
-                                  const std::vector<vpc::soundkit::SyncCell>* cells) {
+  kit.sync.row_observer = [start, &out](vpc::ns_t t, const vpc::soundkit::Position& p,
+                                        const std::vector<vpc::soundkit::SyncCell>* cells) {
     const long long us = (t - start) / vpc::kNsPerUs;
-    std::printf("%lld.%03lld\t%d\t%d\t%d", us / 1000, us % 1000, p.order, p.pattern, p.row);
+    char field[64];
+    std::snprintf(field, sizeof field, "%lld.%03lld\t%d\t%d\t%d", us / 1000, us % 1000, p.order, p.pattern, p.row);
+    std::string line = field;
     if (cells)
-      for (const auto& c : *cells) std::printf("\t%X", c.value);
-    std::printf("\n");
+      for (const auto& c : *cells) {
+        std::snprintf(field, sizeof field, "\t%X", static_cast<unsigned>(c.value));
+        line += field;
+      }
+    out.put(line + '\n');
   };
   const vpc::soundkit::Engine& engine = kit.module(module)->engine;
-  while (!engine.ended() && m.now() - start < kLimit) m.spend(kStep);
+  while (!engine.ended() && m.now() - start < kLimit && !out.failed()) m.spend(kStep);
   vpc::sound_stop_module(module);
   vpc::sound_free_module(module);
   vpc::sound_close();
-  return 0;
+  return out.finish(0);
 }
 
 }  // namespace
@@ -102,8 +108,9 @@ int main(int argc, char** argv) {
       "line, then one tab-separated line per row played: the virtual time in ms since the music\n"
       "started, the order position, the pattern, the row, then the row's sync values (effect W)\n"
       "in hexadecimal, in channel order.\n"
-      "Exit status: 0; 2 for a bad command line or a file that cannot be read or played (one\n"
-      "line on stderr says why); 3 when the machine faults.\n",
+      "Exit status: 0; 2 for a bad command line, a file that cannot be read or played, or a\n"
+      "standard output that cannot be written (one line on stderr says why); 3 when the machine\n"
+      "faults.\n",
       {}};
   std::string file;
   std::map<std::string, std::string, std::less<>> values;
@@ -126,8 +133,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmtrace: cannot write the module into %s\n", dir.path().c_str());
     return tools::kBadInput;
   }
+  tools::TraceOutput out("xmtrace");
   try {
-    return trace(dir.path(), file);
+    return trace(dir.path(), file, out);
   } catch (const vpc::Terminate&) {  // the kit ended the run: its message is on stderr
     return kMachineFault;
   } catch (const vpc::Fault& f) {

@@ -4,6 +4,7 @@
 // tool can play is said to be so, with the true reason. Each is one line and status 2, as is a
 // bad command line; --help describes the tool; a trace starts with a header line.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,11 +42,18 @@ class TraceTools : public testing::Test {
   // Runs build/TOOL with the arguments (a shell fragment). With `head`, only the first lines of
   // the standard output are kept and the tool ends at its next write; the status is then head's.
   Result run(const std::string& tool, const std::string& args, int head = 0) const {
-    // The timeout only turns a hang into a failure; a refusal takes milliseconds.
-    std::string cmd = "timeout 120 '" + std::string(SHOWS_BINARY_DIR) + "/" + tool + "' " + args + " 2>'" +
-                      (dir_ / "err").string() + "' </dev/null";
+    std::string cmd = command(tool, args);
     if (head > 0) cmd += " | head -n " + std::to_string(head);
-    cmd += " >'" + (dir_ / "out").string() + "'";
+    return shell(cmd + " >'" + (dir_ / "out").string() + "'");
+  }
+  // build/TOOL with the arguments, its standard error into the file the Result reads.
+  std::string command(const std::string& tool, const std::string& args) const {
+    // The timeout only turns a hang into a failure; a refusal takes milliseconds.
+    return "timeout 120 '" + std::string(SHOWS_BINARY_DIR) + "/" + tool + "' " + args + " 2>'" +
+           (dir_ / "err").string() + "' </dev/null";
+  }
+  // Runs a shell command line; the Result has its status, the files "out" and "err".
+  Result shell(const std::string& cmd) const {
     const int raw = std::system(cmd.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -151,6 +159,43 @@ TEST_F(TraceTools, HelpAndBadCommandLines) {
     EXPECT_EQ(r.out, "") << args;
   }
   EXPECT_EQ(run("xmtrace", "--ticks 5 x.xm").status, 2) << "modtrace's option only";
+}
+
+// A trace that does not reach its reader is no success. A full device, or a reader gone while
+// SIGPIPE is ignored, ends the tool with status 2 and one line naming the failure; with SIGPIPE
+// at its default, a reader gone ends the tool by the signal, as it ends any filter. Either way
+// the tool stops at the failure (a whole xmtrace run takes seconds; the guard is far longer).
+TEST_F(TraceTools, ATraceThatCannotBeWrittenFails) {
+  // The shell cannot reset a signal that it found ignored.
+  ::signal(SIGPIPE, SIG_DFL);
+  const std::string status_file = (dir_ / "status").string();
+  // A short trace fails only at its last flush, a long one on the way.
+  const struct {
+    const char* tool;
+    std::string args;
+  } tools[] = {
+      {"modtrace", SHOWS_BINARY_DIR "/data/modshow/coplurd.mod"},
+      {"xmtrace", SHOWS_BINARY_DIR "/data/xmshow/quendral.xm"},
+  };
+  const Result short_trace = shell(command("modtrace", tools[0].args + " --ticks 10") + " >/dev/full");
+  EXPECT_EQ(short_trace.status, 2);
+  EXPECT_EQ(short_trace.err, "modtrace: cannot write the standard output: No space left on device\n");
+  for (const auto& t : tools) {
+    SCOPED_TRACE(t.tool);
+    const std::string says = std::string(t.tool) + ": cannot write the standard output: ";
+    Result r = shell(command(t.tool, t.args) + " >/dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, says + "No space left on device\n");
+
+    // Both traces are longer than a pipe holds: writes go on after head has gone.
+    const std::string piped = "(" + command(t.tool, t.args) + "; echo $? >'" + status_file + "') | head -n 1 >/dev/null";
+    r = shell("(trap '' PIPE; " + piped + ")");
+    EXPECT_EQ(slurp(status_file), "2\n");
+    EXPECT_EQ(r.err, says + "Broken pipe\n");
+    r = shell(piped);
+    EXPECT_EQ(slurp(status_file), std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // A trace starts with a header line naming its columns, then its rows: a MOD module's ticks,

@@ -1,6 +1,6 @@
 // The headless host: virtual time runs flat out. Nothing paces the run, the sound goes only to
 // the WAV file, frames only to the PNG files asked for, and keys come only from the key script.
-// Given a terminal, it shows the run's progress there (progress.h).
+// Given a terminal, it shows the run's progress there (progress.h), unless told to keep quiet.
 #pragma once
 #include <cstdio>
 
@@ -15,6 +15,8 @@ class HeadlessHost final : public Host {
       : Host(opts), progress_(progress_terminal, opts.run_limit) {}
 
   bool live_keys() const override { return false; }
+  // No progress line: an output is a terminal, and the line would run into its text.
+  void quiet() { progress_.drop(); }
 
  protected:
   void play(const std::int16_t*, std::size_t, ns_t) override {}

@@ -78,7 +78,7 @@ std::string parse_keys(std::string_view list, std::vector<ScriptedKey>& out) {
     if (colon == std::string_view::npos)
       return "--keys entry '" + std::string(item) + "' is not T:KEY";
     ns_t t = 0;
-    if (!parse_seconds(item.substr(0, colon), 1000000, t))
+    if (parse_seconds(item.substr(0, colon), 1000000, t) != SecondsFault::kNone)
       return "--keys entry '" + std::string(item) + "' has a bad time";
     const auto code = key_code(item.substr(colon + 1));
     if (!code) return "--keys entry '" + std::string(item) + "' names no known key";

@@ -50,9 +50,15 @@ std::string apply_common(std::string_view name, std::string_view value, HostOpti
     if (value.empty()) return "--data needs a directory";
     o.data_dir = value;
   } else if (name == "--seconds") {
-    if (!parse_seconds(value, kMaxSeconds, o.run_limit) || o.run_limit <= 0)
-      return "--seconds wants a number of seconds above 0 and up to " + std::to_string(kMaxSeconds) + ", not '" +
-             std::string(value) + "'";
+    const SecondsFault fault = parse_seconds(value, kMaxSeconds, o.run_limit);
+    const std::string given = ", not '" + std::string(value) + "'";
+    if (fault == SecondsFault::kEmpty) return "--seconds needs a number of seconds";
+    if (fault == SecondsFault::kNotDecimal)
+      return "--seconds wants a decimal number of seconds, digits with an optional point (90, 2.5)" + given;
+    if (fault == SecondsFault::kTooFine)
+      return "--seconds takes at most 9 decimals (the run limit is exact to the nanosecond)" + given;
+    if (fault != SecondsFault::kNone || o.run_limit <= 0)
+      return "--seconds wants a number of seconds above 0 and up to " + std::to_string(kMaxSeconds) + given;
   } else if (name == "--frames") {
     if (value.empty()) return "--frames needs a directory";
     o.frames_dir = value;
@@ -77,30 +83,33 @@ std::string apply_common(std::string_view name, std::string_view value, HostOpti
 
 }  // namespace
 
-bool parse_seconds(std::string_view text, std::int64_t max_seconds, ns_t& out) {
-  std::int64_t whole = 0;
+SecondsFault parse_seconds(std::string_view text, std::int64_t max_seconds, ns_t& out) {
+  if (text.empty()) return SecondsFault::kEmpty;
+  const bool minus = text[0] == '-';
+  if (minus) text.remove_prefix(1);
+  // The form first (digits, then a point and digits, at least one digit in all), then the value.
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const auto digits_only = [](std::string_view s) {
+    for (const char c : s)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (!digits_only(whole) || !digits_only(decimals) || whole.size() + decimals.size() == 0)
+    return SecondsFault::kNotDecimal;
+  if (minus) return SecondsFault::kNegative;
+  if (decimals.size() > 9) return SecondsFault::kTooFine;
+  std::int64_t seconds = 0;
+  for (const char c : whole) {
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > max_seconds) return SecondsFault::kTooLarge;
+  }
   std::int64_t frac = 0;
-  std::size_t i = 0;
-  bool digits = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    whole = whole * 10 + (text[i] - '0');
-    if (whole > max_seconds) return false;
-    digits = true;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    int places = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++places) {
-      if (places >= 9) return false;  // finer than a nanosecond
-      frac = frac * 10 + (text[i] - '0');
-      digits = true;
-    }
-    for (; places < 9; ++places) frac *= 10;
-  }
-  if (!digits || i != text.size()) return false;
-  if (whole == max_seconds && frac > 0) return false;
-  out = whole * kNsPerSecond + frac;
-  return true;
+  for (std::size_t i = 0; i < 9; ++i) frac = frac * 10 + (i < decimals.size() ? decimals[i] - '0' : 0);
+  if (seconds == max_seconds && frac > 0) return SecondsFault::kTooLarge;
+  out = seconds * kNsPerSecond + frac;
+  return SecondsFault::kNone;
 }
 
 std::string parse_options(int argc, char** argv, const ProgramInfo& info, HostOptions& opts,
@@ -164,8 +173,9 @@ std::string usage(const ProgramInfo& info) {
   for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
   for (const Common& c : kCommon) line(c.name, c.value_name, c.help);
   if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
-  s += "\nExit status: the program's own; 2 for a bad command line, outputs that collide, an output that cannot "
-       "be written or a display lost mid-run; 3 for a machine fault.\n";
+  s += "\nExit status: the program's own (0 when it ends well, 255 for an error of its own, said in a line of its "
+       "own); 2 for a bad command line, a missing data directory, outputs that collide, an output that cannot be "
+       "written or a display lost mid-run; 3 for a machine fault.\n";
   return s;
 }
 

@@ -35,8 +35,12 @@ std::string parse_options(int argc, char** argv, const ProgramInfo& info, HostOp
 // The --help text.
 std::string usage(const ProgramInfo& info);
 
-// Parses a non-negative decimal number of seconds ("5", "0.25", "12.000000001") exactly into
-// nanoseconds; false when the text is not such a number or is larger than `max_seconds`.
-bool parse_seconds(std::string_view text, std::int64_t max_seconds, ns_t& out);
+// Why a text is not a number of seconds: nothing given, not a plain decimal number (an exponent,
+// a sign other than '-', spaces), more decimals than nanoseconds, below 0, above the maximum.
+enum class SecondsFault { kNone, kEmpty, kNotDecimal, kTooFine, kNegative, kTooLarge };
+
+// Parses a non-negative decimal number of seconds ("5", "0.25", ".5", "5.", "12.000000001")
+// exactly into nanoseconds. `out` is set only when the result is kNone.
+SecondsFault parse_seconds(std::string_view text, std::int64_t max_seconds, ns_t& out);
 
 }  // namespace vpc::host

@@ -3,7 +3,8 @@
 // times a second of wall time. The line is cleared before the program's own console text is
 // written and when the run ends, so that the text, and the messages after the run, start on a
 // fresh line. A run whose standard error is not a terminal gets no Progress at all, so logs
-// and pipes see exactly what they saw before.
+// and pipes see exactly what they saw before; nor does a run with an output on a terminal
+// (--log /dev/tty), whose text the line would run into.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -28,6 +29,9 @@ class Progress {
 
   // Standard error when it is a terminal, otherwise nullptr.
   static std::FILE* stderr_terminal();
+  // True when `path` names a terminal: a character device that, opened again for a moment
+  // (never as the controlling terminal, never waiting for a line), is one.
+  static bool is_terminal(const std::string& path);
   // The line for `done` of virtual time.
   static std::string text(ns_t done, ns_t limit);
 
@@ -38,6 +42,11 @@ class Progress {
   void finish();
   // Takes the line off the terminal (until the next draw), so that a message can be written.
   void clear();
+  // Takes the line off the terminal for good: no more draws.
+  void drop() {
+    clear();
+    out_ = nullptr;
+  }
 
  private:
   void watch_console(Machine& m);

@@ -100,7 +100,12 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     else if (!why.empty()) say(info, why + "; the window runs without sound, at the wall clock's pace");
     if (!fit_note.empty()) say(info, fit_note);
   }
-  if (!host) host = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
+  HeadlessHost* headless = nullptr;
+  if (!host) {
+    auto h = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
+    headless = h.get();
+    host = std::move(h);
+  }
   host->set_notes([&info](const std::string& note) { say(info, note); });
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
     say(info, out_err);
@@ -109,6 +114,10 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   // An output on the standard output (--wav /dev/stdout) has it to itself: the copy of the
   // program's text that would go there goes nowhere.
   if (host->writes_to(STDOUT_FILENO)) quiet_standard_output();
+  // An output on a terminal, standard error's or another, has no progress line run into its text.
+  if (headless && (host->writes_to(STDERR_FILENO) || Progress::is_terminal(opts.wav_path) ||
+                   Progress::is_terminal(opts.log_path)))
+    headless->quiet();
 
   // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
   // the window, or from a key script.

@@ -71,14 +71,29 @@ bool parse_card(const std::string& setting, CardProfile* out, std::string* error
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::size_t eq = parts[i].find('=');
     const std::string key = parts[i].substr(0, eq);
-    if (eq == std::string::npos || !p.values.count(key)) {
-      *error = "card " + name + " has no setting '" + parts[i] + "'";
+    const std::string text = eq == std::string::npos ? "" : parts[i].substr(eq + 1);
+    if (parts[i].empty()) {
+      *error = "card " + name + ": an empty setting after a comma (settings are key=value)";
       return false;
     }
-    const std::string text = parts[i].substr(eq + 1);
+    if (key.empty()) {
+      *error = "card " + name + ": the setting '" + parts[i] + "' has no name (settings are key=value)";
+      return false;
+    }
+    if (!p.values.count(key)) {
+      std::string known;
+      for (const auto& [k, v] : p.values) known += (known.empty() ? "" : ", ") + k;
+      *error = known.empty() ? "card " + name + " takes no settings, not '" + key + "'"
+                             : "card " + name + " has no setting '" + key + "' (its settings: " + known + ")";
+      return false;
+    }
+    if (text.empty()) {
+      *error = "card " + name + ": the setting '" + key + "' needs a value (" + key + (key == "port" ? "=HEX)" : "=N)");
+      return false;
+    }
     char* end = nullptr;
     const unsigned long v = std::strtoul(text.c_str(), &end, key == "port" ? 16 : 10);
-    if (text.empty() || *end != '\0' || v > 0xFFFF || !valid(key, static_cast<unsigned>(v))) {
+    if (*end != '\0' || v > 0xFFFF || !valid(key, static_cast<unsigned>(v))) {
       *error = "card " + name + ": bad value '" + text + "' for " + key;
       return false;
     }

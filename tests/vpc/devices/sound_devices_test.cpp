@@ -211,6 +211,34 @@ TEST(CardProfiles, ParseTable) {
   }
 }
 
+// A refused setting is said for what it is: a key without its value, an empty or nameless
+// setting, a key the card does not have, a value out of its range.
+TEST(CardProfiles, RefusalsNameTheirReason) {
+  const struct {
+    const char* setting;
+    const char* error;
+  } cases[] = {
+      {"sb,irq", "card sb: the setting 'irq' needs a value (irq=N)"},
+      {"sb,irq=", "card sb: the setting 'irq' needs a value (irq=N)"},
+      {"gus,port", "card gus: the setting 'port' needs a value (port=HEX)"},
+      {"sb,", "card sb: an empty setting after a comma (settings are key=value)"},
+      {"sb,,irq=5", "card sb: an empty setting after a comma (settings are key=value)"},
+      {"sb,=5", "card sb: the setting '=5' has no name (settings are key=value)"},
+      {"sb,volume=3", "card sb has no setting 'volume' (its settings: dma, dsp, irq, port)"},
+      {"sb,volume", "card sb has no setting 'volume' (its settings: dma, dsp, irq, port)"},
+      {"dac,irq=5", "card dac has no setting 'irq' (its settings: lpt, port)"},
+      {"speaker,irq=5", "card speaker takes no settings, not 'irq'"},
+      {"sb,irq=4", "card sb: bad value '4' for irq"},
+      {"sb,irq=7x", "card sb: bad value '7x' for irq"},
+  };
+  for (const auto& c : cases) {
+    CardProfile p;
+    std::string error;
+    EXPECT_FALSE(parse_card(c.setting, &p, &error)) << c.setting;
+    EXPECT_EQ(error, c.error) << c.setting;
+  }
+}
+
 TEST(CardProfiles, TheCardsEnvironmentUnlessGiven) {
   CardProfile p;
   std::string error;

@@ -2,6 +2,7 @@
 // one-line message naming the problem.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ TEST(Options, GoodValues) {
   EXPECT_EQ(p.opts.run_limit, 12345678900);
   p = parse({"--seconds", "3."});
   EXPECT_EQ(p.opts.run_limit, 3000000000);
+  p = parse({"--seconds", ".5"});
+  EXPECT_EQ(p.opts.run_limit, 500000000);
+  p = parse({"--seconds", "0999999.999999999"});
+  EXPECT_EQ(p.opts.run_limit, 999999999999999);
 
   p = parse({"--help"});
   EXPECT_TRUE(p.opts.help);
@@ -149,11 +154,57 @@ TEST(Options, LimitsAreStated) {
   EXPECT_EQ(parse({"--frames", "d", "--frame-every", "1000000"}).error, "");
 }
 
+// A refused --seconds names the one reason that holds, not a range the value may well be in.
+TEST(Options, SecondsRefusalsNameTheirReason) {
+  const char* const reasons[] = {"needs a number of seconds", "wants a decimal number", "at most 9 decimals",
+                                 "above 0 and up to 1000000"};
+  const struct {
+    const char* value;
+    int reason;  // index into reasons
+  } cases[] = {
+      {"", 0},
+      {"1e3", 1},
+      {"+5", 1},
+      {" 5", 1},
+      {".", 1},
+      {"-", 1},
+      {"--5", 1},
+      {"1.2.3", 1},
+      {"1,5", 1},
+      {"1.0000000005", 2},
+      {"0.0000000001", 2},
+      {"2.5000000000", 2},
+      {"0", 3},
+      {"0.000000000", 3},
+      {"-0", 3},
+      {"-1", 3},
+      {"-0.5", 3},
+      {"1000000.000000001", 3},
+      {"99999999999999999999", 3},
+  };
+  for (const auto& c : cases) {
+    const std::string error = parse({"--seconds=" + std::string(c.value)}).error;
+    SCOPED_TRACE(std::string("'") + c.value + "' -> " + error);
+    for (int r = 0; r < static_cast<int>(std::size(reasons)); ++r)
+      EXPECT_EQ(error.find(reasons[r]) != std::string::npos, r == c.reason) << reasons[r];
+  }
+}
+
 TEST(Options, UsageListsEveryOption) {
   const std::string u = usage(kInfo);
   for (const char* o : {"--data", "--headless", "--seconds", "--frames", "--frame-every", "--wav", "--log",
                         "--keys", "--scale", "--help", "--version", "--mood"})
     EXPECT_NE(u.find(o), std::string::npos) << o;
+}
+
+// The exit statuses the shell gives, each with its cases, and the program's own.
+TEST(Options, UsageStatesEveryExitStatus) {
+  const std::string u = usage(kInfo);
+  const std::string statuses = u.substr(u.find("Exit status:"));
+  for (const char* says : {"the program's own", "255 for an error of its own", "2 for a bad command line",
+                           "a missing data directory", "outputs that collide", "an output that cannot be written",
+                           "a display lost mid-run", "3 for a machine fault"})
+    EXPECT_NE(statuses.find(says), std::string::npos) << says;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // on an empty line. End to end under a pseudo-terminal: the built program shows the line and
 // leaves its own text as it is; with standard error a file nothing is added to it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -107,18 +109,29 @@ struct Output {
   std::string out;    // standard output, when it is a file
 };
 
-const char* const kArgs[] = {"--headless", "--seconds", "440", nullptr};
+const std::vector<std::string> kArgs = {"--headless", "--seconds", "440"};
 
-// build/xmshow with kArgs, standard output and error on one pseudo-terminal.
-Output run_on_terminal() {
+// build/xmshow with kArgs and `more`, standard error and standard output on one
+// pseudo-terminal (standard output on /dev/null with `stdout_to_null`).
+Output run_on_terminal(const std::vector<std::string>& more = {}, bool stdout_to_null = false) {
   const std::string exe = std::string(SHOWS_BINARY_DIR) + "/xmshow";
+  std::vector<std::string> args = {exe};
+  args.insert(args.end(), kArgs.begin(), kArgs.end());
+  args.insert(args.end(), more.begin(), more.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int master = -1;
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 200;
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid == 0) {
-    execl(exe.c_str(), exe.c_str(), kArgs[0], kArgs[1], kArgs[2], static_cast<char*>(nullptr));
+    if (stdout_to_null) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(126);
+    }
+    execv(exe.c_str(), argv.data());
     _exit(127);
   }
   Output o;
@@ -138,11 +151,12 @@ Output run_on_terminal() {
   return o;
 }
 
-// The same run with standard output and error in files.
-Output run_to_files() {
+// The same run with standard output and error in files, and `more` arguments.
+Output run_to_files(const std::vector<std::string>& more = {}) {
   const auto dir = temp_dir("progress_files");
   std::string cmd = "'" + std::string(SHOWS_BINARY_DIR) + "/xmshow'";
-  for (const char* const* a = kArgs; *a; ++a) cmd += std::string(" ") + *a;
+  for (const std::string& a : kArgs) cmd += " '" + a + "'";
+  for (const std::string& a : more) cmd += " '" + a + "'";
   cmd += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
   Output o;
   const int raw = std::system(cmd.c_str());
@@ -168,6 +182,41 @@ TEST(Progress, OnlyATerminalSeesTheLineAndTheProgramsTextIsUnchanged) {
   std::vector<std::string> expected = screen(files.out);
   EXPECT_EQ(expected.back(), "");
   EXPECT_EQ(screen(tty.bytes), expected) << tty.bytes;
+}
+
+// An output on the terminal (the log on standard error's terminal by /dev/tty, or on standard
+// output's, which is the same one) would have the line run into its text, which the program's
+// own text clearing the line does not prevent: such a run shows no line, and its log lines
+// arrive whole. A log in a file leaves the line as it is.
+TEST(Progress, NoLineWhereAnOutputIsOnTheTerminal) {
+  const auto dir = temp_dir("progress_log");
+  const std::string log_file = (dir / "run.log").string();
+  const Output reference = run_to_files({"--log", log_file});
+  ASSERT_EQ(reference.status, 0) << reference.bytes;
+  const std::string log = slurp(log_file);
+  ASSERT_GT(std::count(log.begin(), log.end(), '\n'), 100) << log;
+
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool stdout_to_null;
+  } cases[] = {
+      {"log on /dev/tty, standard output elsewhere", {"--log", "/dev/tty"}, true},
+      {"log on the standard output", {"--log", "/dev/stdout"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Output tty = run_on_terminal(c.args, c.stdout_to_null);
+    ASSERT_EQ(tty.status, 0) << tty.bytes;
+    EXPECT_EQ(tty.bytes.find("virtual time"), std::string::npos) << tty.bytes;
+    // The screen is the log, line for line (the program's own text goes nowhere in both runs).
+    EXPECT_EQ(screen(tty.bytes), screen(log)) << tty.bytes;
+  }
+
+  const Output kept = run_on_terminal({"--log", log_file});
+  ASSERT_EQ(kept.status, 0) << kept.bytes;
+  EXPECT_NE(kept.bytes.find("\rvirtual time "), std::string::npos) << kept.bytes;
+  EXPECT_EQ(slurp(log_file), log);
 }
 
 }  // namespace
