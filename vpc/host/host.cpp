@@ -139,6 +139,12 @@ bool Host::writes_to(int fd) const {
   return wav_.file().same_file_as(fd) || log_.file().same_file_as(fd) || index_.same_file_as(fd);
 }
 
+bool Host::writes_to_terminal() const {
+  for (const OutputFile* f : {&index_, &wav_.file(), &log_.file()})
+    if (f->is_open() && ::isatty(f->fd()) == 1) return true;
+  return false;
+}
+
 int Host::final_status(int status, const std::string& output_error) {
   return output_error.empty() || status != 0 ? status : kUsageStatus;
 }

@@ -53,6 +53,8 @@ class Host : public FrameSink {
   std::string open_outputs();
   // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
   bool writes_to(int fd) const;
+  // True when an output is a terminal (--log /dev/tty, --wav /dev/stdout on a terminal).
+  bool writes_to_terminal() const;
   // The program's entry point on m, from start to finish: a DOS terminate, the host's stop and
   // a machine fault each end the run with their status.
   RunResult run(Machine& m, int (*entry)());

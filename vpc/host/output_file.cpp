@@ -40,7 +40,8 @@ bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
   created_path_.clear();
   // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
   // it, the open fails at once (ENXIO) and the wait below can be said and given up.
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
+  // O_NOCTTY: a terminal named as an output never becomes the run's controlling terminal.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   bool said = false;
   for (;;) {
     // A file this run creates is known to be its own: a refused run takes it away again.

@@ -1,7 +1,5 @@
 #include "vpc/host/progress.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,16 +18,6 @@ Progress::Progress(std::FILE* terminal, ns_t limit, std::function<ns_t()> wall)
     : out_(terminal), limit_(limit), wall_(wall ? std::move(wall) : steady_now) {}
 
 std::FILE* Progress::stderr_terminal() { return ::isatty(STDERR_FILENO) ? stderr : nullptr; }
-
-bool Progress::is_terminal(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool terminal = ::isatty(fd) == 1;
-  ::close(fd);
-  return terminal;
-}
 
 std::string Progress::text(ns_t done, ns_t limit) {
   char buf[96];

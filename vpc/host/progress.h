@@ -29,9 +29,7 @@ class Progress {
 
   // Standard error when it is a terminal, otherwise nullptr.
   static std::FILE* stderr_terminal();
-  // True when `path` names a terminal: a character device that, opened again for a moment
-  // (never as the controlling terminal, never waiting for a line), is one.
-  static bool is_terminal(const std::string& path);
+
   // The line for `done` of virtual time.
   static std::string text(ns_t done, ns_t limit);
 

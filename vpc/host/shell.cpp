@@ -115,9 +115,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   // program's text that would go there goes nowhere.
   if (host->writes_to(STDOUT_FILENO)) quiet_standard_output();
   // An output on a terminal, standard error's or another, has no progress line run into its text.
-  if (headless && (host->writes_to(STDERR_FILENO) || Progress::is_terminal(opts.wav_path) ||
-                   Progress::is_terminal(opts.log_path)))
-    headless->quiet();
+  if (headless && host->writes_to_terminal()) headless->quiet();
 
   // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
   // the window, or from a key script.
