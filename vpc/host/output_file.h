@@ -1,12 +1,17 @@
 // One output file of a run (the WAV, the log, the frame index, a PNG), written through its own
-// descriptor. Every write goes whole to the file or fails with the reason: a stop signal that
-// interrupts a write (one blocked on a full pipe, say) only resumes it. A fifo that has no
-// reader yet is waited for, and the wait is said once; a stop signal ends the wait.
+// descriptor. Every write goes whole to the file or fails with the reason; a stop signal that
+// interrupts a write to a file only resumes it. A stream (a pipe, a fifo, a terminal) waits for
+// a slow reader as long as it takes bytes; once a stop signal has come (signals.h), a stream
+// whose reader takes nothing for kStalledGrace is cut: closed, keeping what reached it, and its
+// writes from then on are dropped, which is no failure. A fifo that has no reader yet is waited
+// for, and the wait is said once; a stop signal ends the wait.
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +27,9 @@ struct ReaderWait {
 
 class OutputFile {
  public:
+  // How long a stream's reader may take nothing, once a stop is asked, before the stream is cut.
+  static constexpr std::chrono::milliseconds kStalledGrace{500};
+
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -31,7 +39,8 @@ class OutputFile {
   // error() when the wait for a fifo's reader was given up.
   bool open(const std::string& path, const ReaderWait& wait = {});
   // Appends the bytes; false (and error()) when they cannot all be written. written() counts
-  // the bytes the file took, a short write's included.
+  // the bytes the file took, a short write's included. A stream cut by a stop takes no more
+  // bytes, and that is true.
   bool write(std::string_view bytes);
   // Overwrites the bytes at `offset`, leaving the end where it is (a file, not a stream).
   bool write_at(std::string_view bytes, off_t offset);
@@ -44,6 +53,8 @@ class OutputFile {
   void remove();
 
   bool is_open() const { return fd_ >= 0; }
+  // True when a stop cut the stream short (is_open() is then false, error() empty).
+  bool cut() const { return cut_; }
   // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
   bool same_file_as(int fd) const;
   // True for a file whose earlier bytes can be rewritten; false for a pipe, a fifo, a terminal
@@ -58,9 +69,13 @@ class OutputFile {
   bool fail(const char* what, int err);
   // Writes all of `bytes` at the end (offset null) or at *offset, resuming after interruptions.
   bool put(std::string_view bytes, off_t* offset);
+  using Clock = std::chrono::steady_clock;
+  // Waits a while for a stream's reader to make room; false when the stream is to be cut.
+  bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
   int fd_ = -1;
   bool rewritable_ = false;
   bool regular_ = false;
+  bool cut_ = false;
   std::uint64_t written_ = 0;
   std::string path_;
   std::string error_;
