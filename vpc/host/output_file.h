@@ -53,8 +53,6 @@ class OutputFile {
   void remove();
 
   bool is_open() const { return fd_ >= 0; }
-  // True when a stop cut the stream short (is_open() is then false, error() empty).
-  bool cut() const { return cut_; }
   // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
   bool same_file_as(int fd) const;
   // True for a file whose earlier bytes can be rewritten; false for a pipe, a fifo, a terminal
