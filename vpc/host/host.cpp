@@ -168,7 +168,7 @@ RunResult Host::run(Machine& m, int (*entry)()) {
     r.fault = e.what();
   }
   r.output_error = finish(m, r.status);
-  r.status = final_status(r.status, r.output_error);
+  r.status = exit_status_;
   return r;
 }
 
@@ -273,7 +273,12 @@ std::string Host::finish(Machine& m, int status) {
   note_failure(index_.close(), index_.error());
   note_failure(wav_.close(), wav_.error());
   m.runs.end(m.log, m.now());
-  std::vector<std::string> exit{EventLog::dec(final_status(status, err))};
+  // The status is settled here, once: a stop noted by now is the run's end, the exit line says
+  // so and the program ends by the signal; one noted later is not counted, so the program ends
+  // with the status its log gives.
+  if (const int sig = settle_stop()) status = 128 + sig;
+  exit_status_ = final_status(status, err);
+  std::vector<std::string> exit{EventLog::dec(exit_status_)};
   if (!err.empty()) exit.push_back(as_field(err));
   m.log.add(m.now(), "exit", exit);
   log_.flush(m.log);

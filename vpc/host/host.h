@@ -62,8 +62,12 @@ class Host : public FrameSink {
   void start(Machine& m);
   // After the program has ended with `status`: the audio up to now, the outputs closed, the
   // `exit` event (with the status the run ends with, and the reason when an output failed).
-  // Returns "" or the first output failure of the run.
+  // A stop signal noted before the exit line makes that status 128 + the signal; one that
+  // comes after it does not count (signals.h). Returns "" or the first output failure of the
+  // run.
   std::string finish(Machine& m, int status);
+  // The status the exit line of finish() gave.
+  int exit_status() const { return exit_status_; }
   // The status a run ends with: the program's, or 2 where it ended well but an output failed.
   static int final_status(int status, const std::string& output_error);
 
@@ -122,6 +126,7 @@ class Host : public FrameSink {
   OutputFile index_;          // DIR/frames.tsv
   bool index_started_ = false, wav_started_ = false, log_started_ = false;
   bool wav_full_said_ = false;
+  int exit_status_ = 0;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date
 };
 

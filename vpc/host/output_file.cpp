@@ -1,13 +1,17 @@
 #include "vpc/host/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+
+#include "vpc/host/signals.h"
 
 namespace vpc::host {
 
@@ -22,6 +26,8 @@ std::string real_path(int fd) {
   const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
+// How long a write to a stream waits for its reader before it looks whether a stop was asked.
+constexpr int kStopCheckMs = 50;
 }  // namespace
 
 OutputFile::~OutputFile() { close(); }
@@ -36,7 +42,7 @@ bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
   path_ = path;
   error_.clear();
   written_ = 0;
-  regular_ = rewritable_ = created_ = false;
+  regular_ = rewritable_ = created_ = cut_ = false;
   created_path_.clear();
   // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
   // it, the open fails at once (ENXIO) and the wait below can be said and given up.
@@ -78,8 +84,6 @@ bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
     const timespec pause{0, kReaderPollNs};
     ::nanosleep(&pause, nullptr);
   }
-  // The writes wait for a slow reader as usual.
-  if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   return learn_type();
 }
 
@@ -92,6 +96,10 @@ bool OutputFile::learn_type() {
   }
   regular_ = S_ISREG(st.st_mode);
   rewritable_ = regular_ || S_ISBLK(st.st_mode);
+  // A stream keeps O_NONBLOCK: its writes wait for the reader in poll() (put()), where a stop
+  // signal is seen. The description is this open's own (opening /dev/stdout or /dev/fd/N of a
+  // pipe or a terminal makes a new one), so no other process's writes change.
+  if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0 && rewritable_) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   return true;
 }
 
@@ -120,7 +128,7 @@ bool OutputFile::create_new(int dir_fd, const std::string& name, const std::stri
   path_ = path;
   error_.clear();
   written_ = 0;
-  created_ = false;
+  created_ = cut_ = false;
   created_path_.clear();
   do {
     fd_ = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -142,18 +150,46 @@ bool OutputFile::write_whole(std::string_view bytes) {
 bool OutputFile::write_at(std::string_view bytes, off_t offset) { return put(bytes, &offset); }
 
 bool OutputFile::put(std::string_view bytes, off_t* offset) {
-  if (fd_ < 0) return error_.empty() ? fail("write", EBADF) : false;
+  if (fd_ < 0) return cut_ || (error_.empty() ? fail("write", EBADF) : false);
+  std::optional<Clock::time_point> give_up_at;  // once a stop is asked and the reader stalls
   while (!bytes.empty()) {
     const ssize_t n = offset ? ::pwrite(fd_, bytes.data(), bytes.size(), *offset)
                              : ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && !rewritable_) {
+      if (wait_for_reader(give_up_at)) continue;
+      // The reader has taken nothing for the grace since the stop: the stream keeps what
+      // reached it and the run ends without it. Not a failed write: the stop ended the run.
+      ::close(fd_);
+      fd_ = -1;
+      cut_ = true;
+      return true;
+    }
     if (n <= 0) return fail("write", n < 0 ? errno : ENOSPC);
+    give_up_at.reset();
     if (offset)
       *offset += n;
     else
       written_ += static_cast<std::uint64_t>(n);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
+}
+
+bool OutputFile::wait_for_reader(std::optional<Clock::time_point>& give_up_at) const {
+  // Without a stop the wait is as long as the reader likes; the bounded poll closes the gap in
+  // which a signal lands between the look at stop_asked() and the poll.
+  int timeout_ms = kStopCheckMs;
+  if (stop_asked()) {
+    const Clock::time_point now = Clock::now();
+    if (!give_up_at) give_up_at = now + kStalledGrace;
+    if (now >= *give_up_at) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up_at - now).count();
+    timeout_ms = static_cast<int>(std::min<std::int64_t>(left, kStopCheckMs));
+  }
+  // Room for the bytes, an interruption or the time up: the write is tried again either way.
+  pollfd p{fd_, POLLOUT, 0};
+  ::poll(&p, 1, timeout_ms);
   return true;
 }
 

@@ -1,7 +1,10 @@
 // One output file of a run (the WAV, the log, the frame index, a PNG), written through its own
-// descriptor. Every write goes whole to the file or fails with the reason: a stop signal that
-// interrupts a write (one blocked on a full pipe, say) only resumes it. A fifo that has no
-// reader yet is waited for, and the wait is said once; a stop signal ends the wait.
+// descriptor. Every write goes whole to the file or fails with the reason; a stop signal that
+// interrupts a write to a file only resumes it. A stream (a pipe, a fifo, a terminal) waits for
+// a slow reader as long as it takes bytes; once a stop signal has come (signals.h), a stream
+// whose reader takes nothing for kStalledGrace is cut: closed, keeping what reached it, and its
+// writes from then on are dropped, which is no failure. A fifo that has no reader yet is waited
+// for, and the wait is said once; a stop signal ends the wait.
 //
 // Opening comes in two steps, so that a run whose outputs cannot all be opened changes none of
 // them: claim() opens the file without changing a byte of it (creating it when it is not there),
@@ -10,8 +13,10 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +32,9 @@ struct ReaderWait {
 
 class OutputFile {
  public:
+  // How long a stream's reader may take nothing, once a stop is asked, before the stream is cut.
+  static constexpr std::chrono::milliseconds kStalledGrace{500};
+
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -46,7 +54,8 @@ class OutputFile {
   // never through a link. `path` is how messages name it.
   bool create_new(int dir_fd, const std::string& name, const std::string& path);
   // Appends the bytes; false (and error()) when they cannot all be written. written() counts
-  // the bytes the file took, a short write's included.
+  // the bytes the file took, a short write's included. A stream cut by a stop takes no more
+  // bytes, and that is true.
   bool write(std::string_view bytes);
   // write(), except that a regular file that cannot take all of the bytes is cut back to its
   // size before them: a file of whole lines stays one.
@@ -82,11 +91,15 @@ class OutputFile {
   bool learn_type();
   // Writes all of `bytes` at the end (offset null) or at *offset, resuming after interruptions.
   bool put(std::string_view bytes, off_t* offset);
+  using Clock = std::chrono::steady_clock;
+  // Waits a while for a stream's reader to make room; false when the stream is to be cut.
+  bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
   int fd_ = -1;
   bool rewritable_ = false;
   bool regular_ = false;
   bool created_ = false;
   std::string created_path_;  // where the file this object created is, for remove()
+  bool cut_ = false;
   std::uint64_t written_ = 0;
   std::string path_;
   std::string error_;

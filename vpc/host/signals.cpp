@@ -1,5 +1,6 @@
 #include "vpc/host/signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <initializer_list>
@@ -7,15 +8,25 @@
 namespace vpc::host {
 
 namespace {
-volatile std::sig_atomic_t g_signal = 0;
-extern "C" void note_signal(int sig) { g_signal = sig; }
+// The counted stop signal, or kSettled once settle_stop() came first. One word changed by
+// compare-and-swap only, so that a signal and the settling cannot both win.
+constexpr int kSettled = -1;
+std::atomic<int> g_stop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+volatile std::sig_atomic_t g_asked = 0;
+
+extern "C" void note_signal(int sig) {
+  g_asked = sig;
+  int none = 0;
+  g_stop.compare_exchange_strong(none, sig);
+}
 }  // namespace
 
 void catch_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = &note_signal;
-  // A write or an open interrupted by the signal carries on (a blocked write to a pipe, say):
-  // the stop is acted on at the next slice, never taken for a failed write.
+  // An open or a write to a file interrupted by the signal carries on; the stop is acted on at
+  // the next slice. The writes to streams wait in poll(), which a signal always interrupts.
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   // A signal the program was started with ignored stays ignored: `nohup` ignores SIGHUP so that
@@ -28,12 +39,26 @@ void catch_stop_signals() {
   // A closed standard output (a pager quit early, `| head`) fails the writes to it instead of
   // killing the run; the console stops copying text there and the run goes on.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file size limit (`ulimit -f`) fails with EFBIG instead of killing the
+  // process: the run ends as at any failed write, its files complete and the reason said.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int stop_signal() { return g_signal; }
+int stop_signal() {
+  const int sig = g_stop.load();
+  return sig == kSettled ? 0 : sig;
+}
+
+bool stop_asked() { return g_asked != 0; }
+
+int settle_stop() {
+  int none = 0;
+  g_stop.compare_exchange_strong(none, kSettled);
+  return stop_signal();
+}
 
 void end_by_stop_signal() {
-  const int sig = g_signal;
+  const int sig = stop_signal();
   if (sig == 0) return;
   std::fflush(nullptr);
   std::signal(sig, SIG_DFL);

@@ -2,12 +2,15 @@
 // ends the run at once, with one line and status 2, the reason at the end of the log and no
 // partly written frame left; a stop before the run has begun still leaves the WAV's and the
 // frame index's headers and a log ending in its exit line; a WAV on a pipe or a fifo is a
-// stream readers take; a stop signal during a write blocked on a pipe is no write error; and the
-// WAV writer stops at the format's size limit with an exact header.
+// stream readers take; a stop signal cuts a stream whose reader takes nothing but waits for one
+// that reads; and the WAV writer stops at the format's size limit with an exact header.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 
 #include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
+#include "tests/vpc/host/wav_file.h"
 #include "vpc/host/wav_writer.h"
 
 namespace vpc::host {
@@ -34,44 +38,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::expect_exact_wav;
+using testing::header_of;
 using testing::slurp;
+using testing::WavHeader;
 using testing::temp_dir;
 
 const std::string kXmshow = std::string(SHOWS_BINARY_DIR) + "/xmshow";
 constexpr std::uint64_t kSecondBytes = 48000 * 4;
 const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
-
-// The fields of a WAV file's header that change with its length.
-struct WavHeader {
-  bool valid = false;  // RIFF/WAVE, 16-bit stereo PCM at 48 kHz, a data chunk after the format
-  std::uint32_t riff = 0, data = 0;
-};
-
-std::uint32_t le32(const std::string& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-WavHeader header_of(const std::string& bytes) {
-  WavHeader h;
-  if (bytes.size() < 44) return h;
-  h.valid = bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 8, "WAVEfmt ") == 0 && le32(bytes, 16) == 16 &&
-            le32(bytes, 20) == 0x00020001 && le32(bytes, 24) == 48000 && le32(bytes, 28) == 48000 * 4 &&
-            le32(bytes, 32) == 0x00100004 && bytes.compare(36, 4, "data") == 0;
-  h.riff = le32(bytes, 4);
-  h.data = le32(bytes, 40);
-  return h;
-}
-
-// A WAV file whose header states exactly the bytes it holds.
-void expect_exact_wav(const std::string& bytes) {
-  const WavHeader h = header_of(bytes);
-  ASSERT_TRUE(h.valid);
-  EXPECT_EQ(h.data % 4, 0u);
-  EXPECT_EQ(h.riff, 36 + std::uint64_t{h.data});
-  EXPECT_EQ(bytes.size(), 44 + std::uint64_t{h.data});
-}
 
 // A program run as a child process: its standard error goes to a file, its standard output to
 // `out` (a descriptor of the test's, or /dev/null).
@@ -86,16 +61,21 @@ struct Child {
   }
 };
 
-// The stop signals reach it with their default actions, but those in `ignored`, which it is
-// started with ignored (as `nohup` starts a program with SIGHUP ignored).
+// The stop signals and SIGXFSZ reach it with their default actions (whatever the test's own
+// parent ignores), but those in `ignored`, which it is started with ignored (as `nohup` starts a
+// program with SIGHUP ignored). A `file_size_limit` in bytes is its RLIMIT_FSIZE (`ulimit -f`).
 Child start(const std::vector<std::string>& argv, const fs::path& err, int out = -1,
-            std::initializer_list<int> ignored = {}) {
+            std::initializer_list<int> ignored = {}, rlim_t file_size_limit = 0) {
   Child c;
   c.err = err;
   c.pid = fork();
   if (c.pid == 0) {
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) signal(s, SIG_DFL);
     for (const int s : ignored) signal(s, SIG_IGN);
+    if (file_size_limit > 0) {
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int o = out >= 0 ? out : open("/dev/null", O_WRONLY);
     const int in = open("/dev/null", O_RDONLY);
@@ -173,18 +153,15 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
     };
     const bool frame_is_directory = std::string(c.failing) == "F/frame_000000.png";
     if (frame_is_directory) fs::create_directories(path(c.failing));
-    std::vector<std::string> argv;
-    if (c.file_size_limit > 0) {
-      // The shell ignores SIGXFSZ for the program, whose writes past the limit then fail.
-      argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(c.file_size_limit) + "; exec \"$@\"", "sh"};
-    }
-    argv.insert(argv.end(), {kXmshow, "--headless", "--seconds", "30"});
+    // The program is started with SIGXFSZ at its default action, which would end it outright at
+    // the first write past the limit: it has to take the signal out of the way itself.
+    std::vector<std::string> argv{kXmshow, "--headless", "--seconds", "30"};
     if (*c.wav) argv.insert(argv.end(), {"--wav", path(c.wav)});
     if (*c.log) argv.insert(argv.end(), {"--log", path(c.log)});
     if (*c.frames) argv.insert(argv.end(), {"--frames", path(c.frames)});
-    const Child child = start(argv, dir / "err");
+    const Child child = start(argv, dir / "err", -1, {}, rlim_t{512} * static_cast<rlim_t>(c.file_size_limit));
     const int raw = child.wait();
-    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 2);
 
     // "xmshow: cannot write|create FILE: reason", one line.
@@ -330,32 +307,160 @@ TEST(OutputFaults, AWavOnAPipeOrAFifoIsAStream) {
   EXPECT_TRUE(stream_samples(from_fifo) == file_samples);
 }
 
-// The kernel's name of where a process sleeps (one ending in "pipe_write" for a write to a full pipe).
+// The kernel's name of where a process sleeps ("poll_schedule_timeout..." for a write that
+// waits for a stream's reader).
 std::string wait_channel(pid_t pid) { return slurp("/proc/" + std::to_string(pid) + "/wchan"); }
 
-// SIGTERM while the WAV's write to a pipe waits for the reader: the write carries on once the
-// reader reads again, and the run then ends as any stopped run does, by the signal, with no
-// message and its log closed by the exit line.
-TEST(OutputFaults, AStopSignalDuringABlockedWriteIsNoWriteError) {
-  const fs::path dir = temp_dir("blocked");
+// The child's status once it ends; a child still running after 20 s (a hang) is killed and the
+// test fails.
+int wait_guarded(const Child& c) {
+  int raw = 0;
+  for (int i = 0; i < 4000; ++i) {
+    if (waitpid(c.pid, &raw, WNOHANG) == c.pid) return raw;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(c.pid, SIGKILL);
+  waitpid(c.pid, &raw, 0);
+  ADD_FAILURE() << "the program did not end";
+  return raw;
+}
+
+// The samples of `seconds` of the show, as a WAV file of the same run holds them.
+std::string file_samples(const fs::path& dir, const char* seconds) {
+  const Child c = start({kXmshow, "--headless", "--seconds", seconds, "--wav", (dir / "ref.wav").string()}, dir / "ref_err");
+  EXPECT_EQ(c.wait(), 0) << c.errors();
+  const std::string bytes = slurp(dir / "ref.wav");
+  return bytes.size() < 44 ? "" : bytes.substr(44);
+}
+
+// The virtual time of a log's exit line, in ms, when the log ends with `exit STATUS`.
+double exit_time_ms(const std::string& log, int status) {
+  const std::string exit = "\texit\t" + std::to_string(status) + "\n";
+  if (!log.ends_with(exit)) {
+    ADD_FAILURE() << "the log does not end with exit " << status << ":\n" << log;
+    return -1;
+  }
+  const std::size_t line = log.rfind('\n', log.size() - exit.size());
+  return std::stod(log.substr(line == std::string::npos ? 0 : line + 1));
+}
+
+// A stream whose reader holds it open and takes nothing: a stop signal ends the run within a
+// moment all the same, by the signal, with no message; the stream keeps the start of the sound
+// that reached it, and the other outputs are finished (a log file ends with the exit line). A
+// log on a stalled fifo as well is cut at the run's end, not waited for.
+TEST(OutputFaults, AStopSignalCutsAStreamWhoseReaderTakesNothing) {
+  const fs::path dir = temp_dir("stalled");
+  const std::string reference = file_samples(dir, "1");
+  for (const bool log_stalls : {false, true}) {
+    SCOPED_TRACE(log_stalls ? "the log on a stalled fifo" : "the log in a file");
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string log = (dir / "a.log").string();
+    int log_reader = -1;
+    if (log_stalls) {
+      // The test's end of the fifo is its reader, and it is full before the program comes.
+      log = (dir / "log_fifo").string();
+      ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+      log_reader = open(log.c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(log_reader, 0);
+      for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+        const std::string filler(chunk, 'x');
+        while (write(log_reader, filler.data(), chunk) > 0) {
+        }
+      }
+    }
+    const Child child = start({kXmshow, "--headless", "--seconds", "600", "--wav", "/dev/stdout", "--log", log},
+                              dir / "err", p[1]);
+    close(p[1]);
+    // The program is held once the pipe is full: it waits in poll() for room, and what the pipe
+    // holds then is all the stream gets.
+    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    int queued = 0;
+    ASSERT_EQ(ioctl(p[0], FIONREAD, &queued), 0);
+    kill(child.pid, SIGTERM);
+    const int raw = wait_guarded(child);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << child.errors();
+    EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+    EXPECT_EQ(child.errors(), "");
+    const std::string bytes = read_all(p[0]);
+    close(p[0]);
+    const std::string samples = stream_samples(bytes);
+    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(queued));
+    EXPECT_LE(samples.size(), reference.size());
+    EXPECT_TRUE(reference.compare(0, samples.size(), samples) == 0) << "the stream is not the start of the sound";
+    if (log_stalls) {
+      close(log_reader);
+    } else {
+      exit_time_ms(slurp(log), 128 + SIGTERM);
+    }
+  }
+}
+
+// A reader that is slow but keeps reading is waited for however long it takes, a stop signal
+// or not: the run ends by the signal with no write error, and every sample up to the exit
+// line's time reached the reader, whole frames the same as the file's.
+TEST(OutputFaults, AStopSignalLetsASlowReaderTakeEverything) {
+  const fs::path dir = temp_dir("slow");
+  const std::string reference = file_samples(dir, "4");
   int p[2];
   ASSERT_EQ(pipe(p), 0);
-  const Child child = start({kXmshow, "--headless", "--seconds", "600", "--wav", "/dev/stdout", "--log",
-                             (dir / "a.log").string()},
-                            dir / "err", p[1]);
+  const std::string log = (dir / "a.log").string();
+  const Child child =
+      start({kXmshow, "--headless", "--seconds", "600", "--wav", "/dev/stdout", "--log", log}, dir / "err", p[1]);
   close(p[1]);
-  // Nothing reads the pipe until the program is held in its write (where the kernel tells it;
-  // a signal that lands elsewhere ends the run all the same).
-  eventually([&] { return wait_channel(child.pid).find("pipe_write") != std::string::npos; });
-  kill(child.pid, SIGTERM);
-  const std::string bytes = read_all(p[0]);
+  std::string bytes;
+  bool stopped = false;
+  char buf[4096];
+  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (!stopped && bytes.size() >= 256 * 1024) {
+      kill(child.pid, SIGTERM);
+      stopped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   close(p[0]);
-  const int raw = child.wait();
+  const int raw = wait_guarded(child);
   ASSERT_TRUE(WIFSIGNALED(raw)) << child.errors();
   EXPECT_EQ(WTERMSIG(raw), SIGTERM);
   EXPECT_EQ(child.errors(), "");
-  EXPECT_TRUE(slurp(dir / "a.log").ends_with("\texit\t143\n"));
-  EXPECT_EQ(stream_samples(bytes).size() % 4, 0u);
+  const double ms = exit_time_ms(slurp(log), 128 + SIGTERM);
+  const std::string samples = stream_samples(bytes);
+  EXPECT_EQ(samples.size(), static_cast<std::size_t>(ms * 48 * 4 + 0.5));
+  ASSERT_LE(samples.size(), reference.size());
+  EXPECT_TRUE(reference.compare(0, samples.size(), samples) == 0) << "the stream is not the sound";
+}
+
+// A stop signal after the run's exit line is composed, while the log's last write waits for a
+// stalled fifo: the write is cut rather than waited for, and the program ends with the status
+// the exit line gave, not by the late signal. The WAV file is complete.
+TEST(OutputFaults, AStopSignalAfterTheExitLineCutsTheLogAndKeepsItsStatus) {
+  const fs::path dir = temp_dir("late_stop");
+  const std::string fifo = (dir / "log_fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+    const std::string filler(chunk, 'x');
+    while (write(reader, filler.data(), chunk) > 0) {
+    }
+  }
+  // The run writes no log line before its end (less than a second), so the one write that
+  // waits is the last, after the exit line.
+  const Child child = start(
+      {kXmshow, "--headless", "--seconds", "0.5", "--wav", (dir / "a.wav").string(), "--log", fifo}, dir / "err");
+  EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+  kill(child.pid, SIGTERM);
+  const int raw = wait_guarded(child);
+  close(reader);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(child.errors(), "");
+  const std::string wav = slurp(dir / "a.wav");
+  expect_exact_wav(wav);
+  EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
 }
 
 // The WAV writer at its size limit (as small as a test likes; the format's own is the largest
