@@ -89,9 +89,11 @@ bool is_inside_directory(const Place& p, const struct stat& dir) {
   }
 }
 
-// The names the frame writer gives its PNG files: frame_*.png.
+// The names the frame writer gives its PNG files, frame_*.png, and the temporary names it writes
+// them under first, .frame_*.png.part.
 bool is_frame_name(const std::string& name) {
-  return name.size() > 10 && name.starts_with("frame_") && name.ends_with(".png");
+  const std::string base = name.starts_with(".") && name.ends_with(".part") ? name.substr(1, name.size() - 6) : name;
+  return base.size() > 10 && base.starts_with("frame_") && base.ends_with(".png");
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }

@@ -94,6 +94,8 @@ TEST_F(OutputPaths, CollidingOutputsAndOutputsOverInputsAreRefused) {
       {"", "", "fr2", ""},
       {"fr/frame_000099.png", "", "frlink", "--wav 'fr/frame_000099.png' is a frame file of --frames 'frlink'"},
       {"new/frame_000000.png", "", "./new/", "is a frame file of"},
+      {"fr/.frame_000004.png.part", "", "fr", "is a frame file of"},
+      {"fr/.frame_000004.png", "fr/frame_000004.png.part", "fr", ""},
       {"fr", "", "fr", "--wav 'fr' is the frame directory of --frames 'fr'"},
       {"", "out", "out/f", "--log 'out' would hold the frame directory of --frames 'out/f'"},
       // The data directory, its files under other names, new files in it.
