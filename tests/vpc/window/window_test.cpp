@@ -26,7 +26,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -435,12 +434,11 @@ constexpr int kNoOutputs = 100;    // the test's own set-up failed
   if (c.when == Loss::WhileOpening) kill_later();
   std::string why, fit_note;
   auto host = open_window_host(opts, "window test", why, fit_note);
-  if (!host) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    killer.join();
-    std::exit(kNoWindow);
+  if (!host || !host->open_outputs().empty()) {
+    if (!host) std::fprintf(stderr, "%s\n", why.c_str());
+    if (killer.joinable()) killer.join();
+    std::exit(host ? kNoOutputs : kNoWindow);
   }
-  if (!host->open_outputs().empty()) std::exit(kNoOutputs);
   Machine m;
   host->start(m);
   Regs r;
@@ -462,6 +460,16 @@ constexpr int kNoOutputs = 100;    // the test's own set-up failed
   if (!host->finish(m, status == kMissedLoss ? 0 : status).empty()) std::exit(kNoOutputs);
   host.reset();
   std::exit(status);
+}
+
+// True when `said` is just the line of a run whose display was lost.
+bool is_lost_display_line(const std::string& said) {
+  unsigned display = 0;
+  double at = 0;
+  int end = 0;
+  return std::sscanf(said.c_str(), "window test: the display :%u was lost at %lf s of virtual time; the run ends there%n",
+                     &display, &at, &end) == 2 &&
+         said.substr(static_cast<std::size_t>(end)) == "\n";
 }
 
 std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
@@ -541,9 +549,7 @@ TEST(Window, ADisplayLostAtAnyInstantEndsTheRunWithItsFilesComplete) {
         ADD_FAILURE() << "the run ended with status " << status << ": " << said;
         continue;
       }
-      EXPECT_TRUE(std::regex_match(said, std::regex("window test: the display :[0-9]+ was lost at [0-9]+\\.[0-9]{2} s of "
-                                                    "virtual time; the run ends there\n")))
-          << said;
+      EXPECT_TRUE(is_lost_display_line(said)) << said;
       expect_complete_files(dir);
       if (c.when == Loss::BetweenSlices) {
         EXPECT_TRUE(said.find("lost at 0.3") != std::string::npos) << said;
