@@ -94,7 +94,7 @@ class WindowHost final : public Host {
     if (audio_) SDL_CloseAudioDevice(audio_);
     // On a lost display SDL's video is left as it is: closing it would talk to the display
     // again, and Xlib ends the process when it closes a broken connection.
-    if (lost_) {
+    if (x11_display_lost()) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }
@@ -109,30 +109,13 @@ class WindowHost final : public Host {
     QuietStderr quiet;
     // Ctrl-C and SIGTERM end a window run like a headless one (signals.h), not as a close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::string("no display: ") + SDL_GetError();
-    // SDL falls back to drawing into memory when there is no display at all.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0))
-      return "no display";
-    // The window never outgrows the display's usable area (without the panels and docks).
-    if (SDL_GetDisplayUsableBounds(0, &usable_) != 0) usable_ = SDL_Rect{};
-    const WindowSize size = fit_window(opts_.scale, usable_.w, usable_.h);
-    fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, 0, 0, size);
-    // Nearest pixels for the upscaled picture; a shrunk one is averaged before it is uploaded.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_RESIZABLE);
-    if (!window_) return cannot_open();
-    // No vsync: presenting must not hold virtual time back; the audio queue paces the run.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return cannot_open();
-    x11_survive_lost_display(window_);
-    display_name_ = x11_display_name(window_);
-    fit_frame(false);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
-
+    if (!x11_open_guarded([](void* self) { static_cast<WindowHost*>(self)->open_video(); }, this)) {
+      // The display went away while the window opened: the outputs are opened as for any run,
+      // which then ends at its first step, paced by nothing but the wall clock meanwhile.
+      pacer_ = std::make_unique<WallPacer>(&wall_now);
+      return "";
+    }
+    if (!open_error_.empty()) return open_error_;
     // Without a sound device the window still runs, paced by the wall clock, without sound.
     audio_note_ = open_audio();
     if (audio_) {
@@ -174,10 +157,9 @@ class WindowHost final : public Host {
   // and the program ends with the status of an output that cannot be written.
   void check_display(Machine& m) {
     if (!x11_display_lost()) return;
-    lost_ = true;
     char line[200];
     std::snprintf(line, sizeof line, "%s: the display %s was lost at %.2f s of virtual time; the run ends there\n", name_.c_str(),
-                  display_name_.c_str(), static_cast<double>(m.now()) / kNsPerSecond);
+                  x11_lost_display_name().c_str(), static_cast<double>(m.now()) / kNsPerSecond);
     std::fputs(line, stderr);
     throw HostStop{kUsageStatus};
   }
@@ -188,12 +170,57 @@ class WindowHost final : public Host {
   }
 
  private:
-  // Keys and window events in, the frame being heard out.
+  // Keys and window events in, the frame being heard out; nothing is drawn once the display is
+  // known to be lost (while the window opened, or by the events just taken in).
   void step(Machine& m) {
+    check_display(m);
     pump(m);
+    check_display(m);
     if (!frame_fitted_) fit_frame(true);
     present();
-    check_display(m);
+  }
+
+  // SDL's video, the window and its renderer, or why not in open_error_. Run under
+  // x11_open_guarded(): between its SDL calls no object with a destructor is alive.
+  void open_video() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      open_error_ = std::string("no display: ") + SDL_GetError();
+      return;
+    }
+    // SDL falls back to drawing into memory when there is no display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      open_error_ = "no display";
+      return;
+    }
+    // The window never outgrows the display's usable area (without the panels and docks).
+    if (SDL_GetDisplayUsableBounds(0, &usable_) != 0) usable_ = SDL_Rect{};
+    const WindowSize size = fit_window(opts_.scale, usable_.w, usable_.h);
+    fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, 0, 0, size);
+    // Nearest pixels for the upscaled picture; a shrunk one is averaged before it is uploaded.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      open_error_ = cannot_open();
+      return;
+    }
+    // SDL's software renderer, drawing into the window's own X image: the picture is a raster
+    // of about 330x260, which the processor scales at any window size with ease. An OpenGL
+    // renderer runs driver threads on the display's connection, and these fault when the
+    // display goes away in the middle of a present, where the run must end by its own path.
+    // No vsync: presenting must not hold virtual time back; the audio queue paces the run.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      open_error_ = cannot_open();
+      return;
+    }
+    x11_survive_lost_display(window_);
+    fit_frame(false);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
   }
 
   // "the window cannot be opened on the display ...: why" for a window or renderer that SDL
@@ -315,10 +342,9 @@ class WindowHost final : public Host {
   std::string audio_note_;
   std::string fit_note_;
   std::string name_;          // the program's, for its messages
-  std::string display_name_;  // the X display's (":0"), or ""
   SDL_Rect usable_{};         // the display's usable area
   bool frame_fitted_ = false;  // the window's frame has been counted
-  bool lost_ = false;          // the display's connection broke
+  std::string open_error_;     // why the window could not be opened, or ""
   Raster raster_;  // what the window shows, drawn again when the window changes
   std::unique_ptr<SdlAudio> sdl_audio_;
   std::unique_ptr<Pacer> pacer_;

@@ -6,18 +6,36 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <csetjmp>
+#include <cstring>
 
 namespace vpc::host {
 
 namespace {
 
 std::atomic<bool> g_lost{false};
+char g_lost_name[64] = "";
+// Where a connection lost during the window's opening goes back to; null at other times.
+std::jmp_buf* g_opening = nullptr;
 
-// Xlib calls both handlers from inside the call that found the connection broken; neither may
-// end the process, unwind through Xlib or call back into the run: they only take note, and the
-// window host ends the run once the SDL call that failed has returned.
-int note_io_error(Display*) { return 0; }
-void note_lost(Display*, void*) { g_lost.store(true); }
+// Xlib calls the error handler, and then the display's exit handler, from inside the call that
+// found the connection broken. While the window opens, the handler goes back to the start of the
+// opening: SDL's half-made video is abandoned, and the run ends at its first step. Later it only
+// takes note, and the window host ends the run once the SDL call that failed has returned; the
+// exit handler set on the window's display lets that call return instead of ending the process.
+int note_io_error(Display* d) {
+  if (!g_lost.load()) {
+    const char* name = DisplayString(d);
+    std::strncpy(g_lost_name, name ? name : "", sizeof g_lost_name - 1);
+    g_lost.store(true);
+  }
+  if (std::jmp_buf* opening = g_opening) {
+    g_opening = nullptr;
+    std::longjmp(*opening, 1);
+  }
+  return 0;
+}
+void keep_running(Display*, void*) {}
 
 Display* x11_display(SDL_Window* window) {
   if (!window) return nullptr;
@@ -28,8 +46,6 @@ Display* x11_display(SDL_Window* window) {
 }
 
 }  // namespace
-
-bool on_x11(SDL_Window* window) { return x11_display(window) != nullptr; }
 
 std::string x11_display_name(SDL_Window* window) {
   Display* d = x11_display(window);
@@ -50,14 +66,27 @@ std::string x11_colour_shortfall(SDL_Window* window) {
          ", and the window needs true colour of 15 bits or more";
 }
 
+bool x11_open_guarded(void (*open)(void* context), void* context) {
+  g_lost.store(false);
+  g_lost_name[0] = '\0';
+  XSetIOErrorHandler(note_io_error);
+  std::jmp_buf opening;
+  if (setjmp(opening) != 0) return false;
+  g_opening = &opening;
+  open(context);
+  g_opening = nullptr;
+  return true;
+}
+
 void x11_survive_lost_display(SDL_Window* window) {
   Display* d = x11_display(window);
   if (!d) return;
-  g_lost.store(false);
   XSetIOErrorHandler(note_io_error);
-  XSetIOErrorExitHandler(d, note_lost, nullptr);
+  XSetIOErrorExitHandler(d, keep_running, nullptr);
 }
 
 bool x11_display_lost() { return g_lost.load(); }
+
+std::string x11_lost_display_name() { return g_lost_name; }
 
 }  // namespace vpc::host

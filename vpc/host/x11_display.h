@@ -9,9 +9,6 @@ struct SDL_Window;
 
 namespace vpc::host {
 
-// True when the window is on an X display (rather than another of SDL's video drivers).
-bool on_x11(SDL_Window* window);
-
 // The X display's name (":0"), or "" when the window is not on X.
 std::string x11_display_name(SDL_Window* window);
 
@@ -19,10 +16,21 @@ std::string x11_display_name(SDL_Window* window);
 // when its colours are enough or the window is not on X.
 std::string x11_colour_shortfall(SDL_Window* window);
 
+// Runs `open(context)`, the opening of SDL's video and the window, so that a connection to an
+// X display lost meanwhile does not end the process: the Xlib call that finds it broken never
+// returns into the opening, which is cut short there, and the result is false. SDL's video is
+// then left half made: nothing of it may be called again, its closing included. True when the
+// opening ran to its end (x11_display_lost() can still turn true later). `open` must hold no
+// object with a destructor across its SDL calls, since they may not return.
+bool x11_open_guarded(void (*open)(void* context), void* context);
+
 // From now on a lost connection to the window's X display does not end the process: the
 // failing Xlib call returns, every later one does nothing, and x11_display_lost() turns true.
 // Does nothing when the window is not on X.
 void x11_survive_lost_display(SDL_Window* window);
+
+// True once a connection to an X display broke, and the name of the display it was to (":0").
 bool x11_display_lost();
+std::string x11_lost_display_name();
 
 }  // namespace vpc::host

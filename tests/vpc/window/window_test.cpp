@@ -17,13 +17,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/vpc/host/test_files.h"
 #include "vpc/host/window.h"
@@ -385,58 +393,171 @@ TEST(Window, CountsTheWindowsFrameInWhatMustFit) {
   XCloseDisplay(x);
 }
 
-// A window run on a display of its own that goes away after 0.3 s; ends the process with the
-// run's status.
-[[noreturn]] void run_until_the_display_is_lost(const std::string& wav, const std::string& log) {
-  alarm(60);  // a run that misses the loss fails the test instead of holding it up
+// When a window run's display goes away (its server ends): while the window opens, at a given
+// wall-clock time into the run (in the middle of a present, as like as not), or between two
+// slices of virtual time.
+enum class Loss { WhileOpening, DuringRun, BetweenSlices };
+
+struct LostDisplayCase {
+  Loss when;
+  int ms;  // wall-clock ms after the window's opening begins, or after the run starts; virtual
+           // ms into the run between slices
+};
+
+// Statuses of a run's process besides the run's own.
+constexpr int kNoWindow = 0;       // the display was gone before SDL reached it: a headless run
+constexpr int kMissedLoss = 99;    // the run went on for 5 s after the display was lost
+constexpr int kNoOutputs = 100;    // the test's own set-up failed
+
+// A window run on a display of its own, writing its WAV, log, frames and standard error into
+// `dir`, whose display goes away as `c` says; ends the process with the run's status.
+[[noreturn]] void run_losing_the_display(const std::filesystem::path& dir, LostDisplayCase c) {
+  alarm(60);  // a run that hangs fails the test instead of holding it up
+  std::signal(SIGPIPE, SIG_IGN);  // as the programs have it (signals.h)
+  if (!std::freopen((dir / "err").c_str(), "w", stderr)) std::_Exit(kNoOutputs);
   XServer lost("1024x768x24");
+  if (lost.display().empty()) std::_Exit(kNoOutputs);
   lost.use();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   HostOptions opts;
-  opts.scale = 1;
-  opts.wav_path = wav;
-  opts.log_path = log;
+  opts.scale = 3;
+  opts.wav_path = (dir / "sound.wav").string();
+  opts.log_path = (dir / "events.log").string();
+  opts.frames_dir = (dir / "frames").string();
+  std::thread killer;
+  auto kill_later = [&] {
+    killer = std::thread([&lost, ms = c.ms] {
+      usleep(static_cast<useconds_t>(ms) * 1000);
+      lost.stop();
+    });
+  };
+  if (c.when == Loss::WhileOpening) kill_later();
   std::string why, fit_note;
   auto host = open_window_host(opts, "window test", why, fit_note);
-  if (!host || !host->open_outputs().empty()) std::exit(100);
+  if (!host || !host->open_outputs().empty()) {
+    if (!host) std::fprintf(stderr, "%s\n", why.c_str());
+    if (killer.joinable()) killer.join();
+    std::exit(host ? kNoOutputs : kNoWindow);
+  }
   Machine m;
   host->start(m);
-  int status = -1;
+  Regs r;
+  r.set_ax(0x13);
+  int86(0x10, r);
+  vga_fill(0, 4, 320 * 200);
+  if (c.when == Loss::DuringRun) kill_later();
+  int status = kMissedLoss;
   try {
-    m.spend(300 * kNsPerMs);
-    lost.stop();
+    if (c.when == Loss::BetweenSlices) {
+      m.spend(c.ms * kNsPerMs);
+      lost.stop();
+    }
     m.spend(5000 * kNsPerMs);
   } catch (const HostStop& s) {
     status = s.status;
   }
-  if (!host->finish(m, status).empty()) std::exit(101);
+  if (killer.joinable()) killer.join();
+  if (!host->finish(m, status == kMissedLoss ? 0 : status).empty()) std::exit(kNoOutputs);
   host.reset();
   std::exit(status);
 }
 
-// The display goes away mid-run (its server ends): the run ends there with status 2 and one
-// line of its own, not Xlib's text and status 1, and its WAV and log are complete.
-TEST(Window, ALostDisplayEndsTheRunWithItsFilesComplete) {
-  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
-  const auto dir = testing::temp_dir("lost_display");
-  const std::string wav = (dir / "sound.wav").string(), log = (dir / "events.log").string();
-  EXPECT_EXIT(run_until_the_display_is_lost(wav, log), ::testing::ExitedWithCode(2),
-              "^window test: the display :[0-9]+ was lost at 0\\.[3-9][0-9] s of virtual time; the run ends there\n$");
-  const std::string events = testing::slurp(log);
+// True when `said` is just the line of a run whose display was lost.
+bool is_lost_display_line(const std::string& said) {
+  unsigned display = 0;
+  double at = 0;
+  int end = 0;
+  return std::sscanf(said.c_str(), "window test: the display :%u was lost at %lf s of virtual time; the run ends there%n",
+                     &display, &at, &end) == 2 &&
+         said.substr(static_cast<std::size_t>(end)) == "\n";
+}
+
+std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// The files of a run that ended with status 2: the WAV's header states what the file holds,
+// the log ends with the exit event, and frames.tsv lists exactly the PNG files there are.
+void expect_complete_files(const std::filesystem::path& dir) {
+  const std::string events = testing::slurp(dir / "events.log");
   const std::string exit_line = "\texit\t2\n";
-  ASSERT_GE(events.size(), exit_line.size());
-  EXPECT_EQ(events.substr(events.size() - exit_line.size()), exit_line) << events;
-  // The WAV's header: its sizes match the file, and it holds the 0.3 s and more that ran.
-  const std::string sound = testing::slurp(wav);
+  EXPECT_TRUE(events.ends_with(exit_line)) << events.substr(events.size() > 200 ? events.size() - 200 : 0);
+  const std::string sound = testing::slurp(dir / "sound.wav");
   ASSERT_GE(sound.size(), 44u);
-  auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(sound[at]) | static_cast<std::uint8_t>(sound[at + 1]) << 8 |
-                                      static_cast<std::uint8_t>(sound[at + 2]) << 16 |
-                                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(sound[at + 3])) << 24);
-  };
-  EXPECT_EQ(u32(4), sound.size() - 8);
-  EXPECT_EQ(u32(40), sound.size() - 44);
-  EXPECT_GE(u32(40), 48000u * 4u * 3u / 10u);
+  EXPECT_EQ(u32_at(sound, 4), sound.size() - 8);
+  EXPECT_EQ(u32_at(sound, 40), sound.size() - 44);
+  std::set<std::string> listed, written;
+  std::istringstream index(testing::slurp(dir / "frames" / "frames.tsv"));
+  std::string line;
+  ASSERT_TRUE(std::getline(index, line)) << "frames.tsv has no header line";
+  while (std::getline(index, line)) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06llu.png", std::stoull(line.substr(0, line.find('\t'))));
+    listed.insert(name);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
+    if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
+  EXPECT_EQ(listed, written);
+}
+
+// The display goes away at many instants of a window run: while the window opens, at wall-clock
+// times spread over the run (landing in the middle of presents too), and between two slices.
+// Six runs at a time, each on a server of its own, make a present under way at the loss likelier.
+// Every run ends by its own path: status 2, one line of its own (not Xlib's text and status 1,
+// nor a signal), and its WAV, log and frames complete; a display gone before SDL could reach it
+// leaves a run without a window instead.
+TEST(Window, ADisplayLostAtAnyInstantEndsTheRunWithItsFilesComplete) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  std::vector<LostDisplayCase> cases;
+  for (const int ms : {0, 1, 3, 6, 10, 20, 40}) cases.push_back({Loss::WhileOpening, ms});
+  for (const int ms : {0, 2, 5, 9, 14, 20, 30, 45, 70, 100, 150, 220, 330, 500, 750, 1100}) cases.push_back({Loss::DuringRun, ms});
+  cases.push_back({Loss::BetweenSlices, 300});
+  const auto root = testing::temp_dir("lost_display");
+  constexpr std::size_t kAtOnce = 6;
+  for (std::size_t first = 0; first < cases.size(); first += kAtOnce) {
+    std::vector<std::pair<std::size_t, pid_t>> runs;
+    for (std::size_t i = first; i < std::min(cases.size(), first + kAtOnce); ++i) {
+      const auto dir = root / std::to_string(i);
+      std::filesystem::create_directories(dir);
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) run_losing_the_display(dir, cases[i]);
+      runs.emplace_back(i, pid);
+    }
+    for (const auto& [i, pid] : runs) {
+      const LostDisplayCase& c = cases[i];
+      SCOPED_TRACE(std::string(c.when == Loss::WhileOpening ? "while the window opens, " :
+                               c.when == Loss::DuringRun    ? "during the run, "
+                                                            : "between slices, ") +
+                   std::to_string(c.ms) + " ms");
+      int wait_status = 0;
+      if (waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status)) {
+        ADD_FAILURE() << "the run ended by signal " << WTERMSIG(wait_status);
+        continue;
+      }
+      const auto dir = root / std::to_string(i);
+      const std::string said = testing::slurp(dir / "err");
+      const int status = WEXITSTATUS(wait_status);
+      if (status == kNoWindow && c.when == Loss::WhileOpening) {
+        EXPECT_TRUE(said.starts_with("no display")) << said;
+        continue;
+      }
+      if (status != 2) {
+        ADD_FAILURE() << "the run ended with status " << status << ": " << said;
+        continue;
+      }
+      EXPECT_TRUE(is_lost_display_line(said)) << said;
+      expect_complete_files(dir);
+      if (c.when == Loss::BetweenSlices) {
+        EXPECT_TRUE(said.find("lost at 0.3") != std::string::npos) << said;
+        const std::string sound = testing::slurp(dir / "sound.wav");
+        EXPECT_GE(sound.size() - 44, 48000u * 4u * 3u / 10u);  // the 0.3 s that ran
+      }
+    }
+  }
 }
 
 }  // namespace
