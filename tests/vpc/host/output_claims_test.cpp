@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/vpc/host/test_files.h"
-#include "tests/vpc/host/wav_file.h"
+#include "tests/vpc/host/run_files.h"
 #include "vpc/core/fault.h"
 #include "vpc/host/headless.h"
 
@@ -31,12 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::expect_exact_wav;
+using testing::expect_index_lists_the_frames_on_disk;
+using testing::kIndexHeader;
+using testing::listed_frames;
 using testing::slurp;
 using testing::temp_dir;
 using testing::tree;
 
 const std::string kXmshow = std::string(SHOWS_BINARY_DIR) + "/xmshow";
-const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -47,31 +49,6 @@ int run_xmshow(const fs::path& dir, const std::string& args) {
                           q(dir / "../err") + " </dev/null";
   const int raw = std::system(cmd.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// The retrace numbers frames.tsv lists, after its header (which must be there, whole).
-std::vector<std::string> listed_frames(const fs::path& dir) {
-  const std::string index = slurp(dir / "frames.tsv");
-  EXPECT_EQ(index.rfind(kIndexHeader, 0), 0u) << index;
-  EXPECT_TRUE(index.empty() || index.back() == '\n') << "the index ends in the middle of a line";
-  std::vector<std::string> names;
-  std::istringstream in(index.size() < kIndexHeader.size() ? "" : index.substr(kIndexHeader.size()));
-  for (std::string line; std::getline(in, line);) {
-    char name[40];
-    std::snprintf(name, sizeof name, "frame_%06llu.png", std::stoull(line));
-    names.emplace_back(name);
-  }
-  return names;
-}
-
-// Every PNG of the directory is listed in its index, and every listed frame is there.
-void expect_index_lists_the_frames_on_disk(const fs::path& dir) {
-  const std::vector<std::string> listed = listed_frames(dir);
-  const std::set<std::string> in_index(listed.begin(), listed.end());
-  std::set<std::string> on_disk;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".png") on_disk.insert(e.path().filename().string());
-  EXPECT_EQ(in_index, on_disk);
 }
 
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the

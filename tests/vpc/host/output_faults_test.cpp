@@ -30,7 +30,7 @@
 
 #include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
-#include "tests/vpc/host/wav_file.h"
+#include "tests/vpc/host/run_files.h"
 #include "vpc/host/wav_writer.h"
 
 namespace vpc::host {
@@ -46,7 +46,7 @@ using testing::temp_dir;
 
 const std::string kXmshow = std::string(SHOWS_BINARY_DIR) + "/xmshow";
 constexpr std::uint64_t kSecondBytes = 48000 * 4;
-const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
+using testing::kIndexHeader;
 
 // A program run as a child process: its standard error goes to a file, its standard output to
 // `out` (a descriptor of the test's, or /dev/null).
@@ -103,22 +103,9 @@ bool eventually(const std::function<bool()>& done) {
 // The lines of frames.tsv after its header, each with its PNG: every PNG of the directory is
 // listed, reads back whole, and every listed frame has its PNG.
 void expect_frames_match_their_index(const fs::path& dir) {
-  const std::string index = slurp(dir / "frames.tsv");
-  ASSERT_EQ(index.rfind(kIndexHeader, 0), 0u) << index;
-  std::set<std::string> listed, found;
-  std::istringstream in(index.substr(kIndexHeader.size()));
-  for (std::string line; std::getline(in, line);) {
-    char name[40];
-    std::snprintf(name, sizeof name, "frame_%06llu.png", std::stoull(line));
-    listed.insert(name);
-  }
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name == "frames.tsv") continue;
-    found.insert(name);
-    EXPECT_GT(testing::read_png(e.path().string()).width, 0) << name << " does not read back";
-  }
-  EXPECT_EQ(listed, found);
+  testing::expect_index_lists_the_frames_on_disk(dir);
+  for (const std::string& name : testing::listed_frames(dir))
+    EXPECT_GT(testing::read_png((dir / name).string()).width, 0) << name << " does not read back";
 }
 
 // A run ends at the first write that fails, whatever the output and the reason: one line naming

@@ -22,7 +22,7 @@
 
 #include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
-#include "tests/vpc/host/wav_file.h"
+#include "tests/vpc/host/run_files.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/vpc/host/run_files.h"
 #include "tests/vpc/host/test_files.h"
 #include "vpc/host/window.h"
 #include "vpc/machine/vga_window.h"
@@ -472,34 +473,14 @@ bool is_lost_display_line(const std::string& said) {
          said.substr(static_cast<std::size_t>(end)) == "\n";
 }
 
-std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
 // The files of a run that ended with status 2: the WAV's header states what the file holds,
 // the log ends with the exit event, and frames.tsv lists exactly the PNG files there are.
 void expect_complete_files(const std::filesystem::path& dir) {
   const std::string events = testing::slurp(dir / "events.log");
   const std::string exit_line = "\texit\t2\n";
   EXPECT_TRUE(events.ends_with(exit_line)) << events.substr(events.size() > 200 ? events.size() - 200 : 0);
-  const std::string sound = testing::slurp(dir / "sound.wav");
-  ASSERT_GE(sound.size(), 44u);
-  EXPECT_EQ(u32_at(sound, 4), sound.size() - 8);
-  EXPECT_EQ(u32_at(sound, 40), sound.size() - 44);
-  std::set<std::string> listed, written;
-  std::istringstream index(testing::slurp(dir / "frames" / "frames.tsv"));
-  std::string line;
-  ASSERT_TRUE(std::getline(index, line)) << "frames.tsv has no header line";
-  while (std::getline(index, line)) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06llu.png", std::stoull(line.substr(0, line.find('\t'))));
-    listed.insert(name);
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
-    if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
-  EXPECT_EQ(listed, written);
+  testing::expect_exact_wav(testing::slurp(dir / "sound.wav"));
+  testing::expect_index_lists_the_frames_on_disk(dir / "frames");
 }
 
 // The display goes away at many instants of a window run: while the window opens, at wall-clock
