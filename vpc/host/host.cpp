@@ -1,7 +1,6 @@
 #include "vpc/host/host.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,18 +91,16 @@ std::string Host::claim_outputs(std::vector<std::string>& made_dirs) {
 }
 
 std::string Host::start_outputs(bool created_only) {
-  const auto due = [created_only](const OutputFile& f, bool& started) {
-    if (started || !f.is_open() || (created_only && !f.created())) return false;
-    started = true;
-    return true;
+  const auto due = [created_only](const OutputFile& f) {
+    return f.is_open() && !f.started() && (f.created() || !created_only);
   };
   // Without its index no frame is written.
-  if (due(index_, index_started_) && !(index_.start() && index_.write(kIndexHeader))) {
+  if (due(index_) && !(index_.start() && index_.write(kIndexHeader))) {
     index_.close();
     return index_.error();
   }
-  if (due(wav_.file(), wav_started_) && !wav_.start(AudioBus::kRate)) return wav_.error();
-  if (due(log_.file(), log_started_) && !log_.start()) return log_.error();
+  if (due(wav_.file()) && !wav_.start(AudioBus::kRate)) return wav_.error();
+  if (due(log_.file()) && !log_.start()) return log_.error();
   return "";
 }
 
@@ -122,11 +119,7 @@ std::string Host::open_frame_directory(std::vector<std::string>& made_dirs) {
   frames_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (frames_fd_ < 0) return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
   // A second run writing frames here would mix its frames and index with this one's.
-  while (::flock(frames_fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return "the frame directory " + dir + " is being written by another run";
-    break;  // a file system without locks
-  }
+  if (lock_is_held_elsewhere(frames_fd_)) return "the frame directory " + dir + " is being written by another run";
   return "";
 }
 

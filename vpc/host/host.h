@@ -124,7 +124,6 @@ class Host : public FrameSink {
   std::string output_error_;  // the first output failure of the run
   int frames_fd_ = -1;        // the frame directory, locked for the run
   OutputFile index_;          // DIR/frames.tsv
-  bool index_started_ = false, wav_started_ = false, log_started_ = false;
   bool wav_full_said_ = false;
   int exit_status_ = 0;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date

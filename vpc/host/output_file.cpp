@@ -18,6 +18,8 @@ namespace vpc::host {
 namespace {
 // How often a wait for a fifo's reader looks again, and asks whether to give up.
 constexpr long kReaderPollNs = 20'000'000;
+// How long a write to a stream waits for its reader before it looks whether a stop was asked.
+constexpr int kStopCheckMs = 50;
 
 // The name the open file has now, with every link resolved ("" when the system cannot tell).
 std::string real_path(int fd) {
@@ -26,9 +28,16 @@ std::string real_path(int fd) {
   const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
-// How long a write to a stream waits for its reader before it looks whether a stop was asked.
-constexpr int kStopCheckMs = 50;
 }  // namespace
+
+bool lock_is_held_elsewhere(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    // Any other failure is a file system without locks: there is nothing to keep.
+    return errno == EWOULDBLOCK;
+  }
+  return false;
+}
 
 OutputFile::~OutputFile() { close(); }
 
@@ -42,7 +51,7 @@ bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
   path_ = path;
   error_.clear();
   written_ = 0;
-  regular_ = rewritable_ = created_ = cut_ = false;
+  regular_ = rewritable_ = created_ = started_ = cut_ = false;
   created_path_.clear();
   // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
   // it, the open fails at once (ENXIO) and the wait below can be said and given up.
@@ -105,22 +114,19 @@ bool OutputFile::learn_type() {
 
 bool OutputFile::lock() {
   if (fd_ < 0 || !regular_) return fd_ >= 0;
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;  // a file system without locks: nothing to keep
-    if (error_.empty()) error_ = path_ + " is being written by another run";
-    // Not taken away even when this run created it: the run holding the lock has it open.
-    created_ = false;
-    close();
-    return false;
-  }
-  return true;
+  if (!lock_is_held_elsewhere(fd_)) return true;
+  if (error_.empty()) error_ = path_ + " is being written by another run";
+  // Not taken away even when this run created it: the run holding the lock has it open.
+  created_ = false;
+  close();
+  return false;
 }
 
 bool OutputFile::start() {
   if (fd_ < 0) return false;
   written_ = 0;
-  return !regular_ || truncate(0);
+  started_ = !regular_ || truncate(0);
+  return started_;
 }
 
 bool OutputFile::create_new(int dir_fd, const std::string& name, const std::string& path) {
@@ -130,6 +136,7 @@ bool OutputFile::create_new(int dir_fd, const std::string& name, const std::stri
   written_ = 0;
   created_ = cut_ = false;
   created_path_.clear();
+  started_ = true;  // new and empty
   do {
     fd_ = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);

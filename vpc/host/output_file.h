@@ -30,6 +30,10 @@ struct ReaderWait {
   std::function<bool()> give_up;
 };
 
+// Takes the advisory lock of the open file `fd` (flock, exclusive): true when another open
+// description of the file, another run's, holds it. A file system without locks takes none.
+bool lock_is_held_elsewhere(int fd);
+
 class OutputFile {
  public:
   // How long a stream's reader may take nothing, once a stop is asked, before the stream is cut.
@@ -73,6 +77,8 @@ class OutputFile {
   int fd() const { return fd_; }
   // True when claim() or create_new() made the file (it was not there before).
   bool created() const { return created_; }
+  // True once start() has emptied the file for the run (a file of create_new() is so at once).
+  bool started() const { return started_; }
   // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
   bool same_file_as(int fd) const;
   // True for the null device, the one file several outputs may share.
@@ -98,6 +104,7 @@ class OutputFile {
   bool rewritable_ = false;
   bool regular_ = false;
   bool created_ = false;
+  bool started_ = false;
   std::string created_path_;  // where the file this object created is, for remove()
   bool cut_ = false;
   std::uint64_t written_ = 0;

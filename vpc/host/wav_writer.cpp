@@ -56,14 +56,13 @@ bool WavWriter::start(int rate, std::uint64_t max_data_bytes) {
   taken_ = 0;
   full_ = false;
   buf_.clear();
-  started_ = true;
   if (out_.start() && out_.write(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize))) return true;
   out_.close();
   return false;
 }
 
 bool WavWriter::write(const std::int16_t* samples, std::size_t frames) {
-  if (!out_.is_open() || !started_) return error().empty();
+  if (!out_.is_open() || !out_.started()) return error().empty();
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, (max_ - taken_) / 4));
   const std::size_t at = buf_.size();
   buf_.resize(at + n * 4);
@@ -102,7 +101,7 @@ bool WavWriter::failed() {
 }
 
 bool WavWriter::sync() {
-  if (!out_.is_open() || !started_) return error().empty();
+  if (!out_.is_open() || !out_.started()) return error().empty();
   if (!buf_.empty() && !put_buffer()) return false;
   if (!out_.rewritable()) return true;
   return out_.write_at(file_header(rate_, out_.written() - kHeaderBytes), 0) || failed();
@@ -110,10 +109,8 @@ bool WavWriter::sync() {
 
 bool WavWriter::close() {
   if (!out_.is_open()) return error().empty();
-  // A file claimed for a run that never started is left as it was.
-  const bool synced = sync();
-  started_ = false;
-  return synced && out_.close();
+  // A file claimed for a run that never started is left as it was (sync() writes nothing).
+  return sync() && out_.close();
 }
 
 }  // namespace vpc::host

@@ -60,7 +60,6 @@ class WavWriter {
   std::uint64_t max_ = 0;
   std::uint64_t taken_ = 0;  // sample bytes taken, written or in buf_
   bool full_ = false;
-  bool started_ = false;  // start() has emptied the file and written its header
   std::string buf_;  // sample bytes not yet written
 };
 
