@@ -222,10 +222,14 @@ bool OutputFile::same_file_as(int fd) const {
          mine.st_ino == theirs.st_ino;
 }
 
+bool is_null_device(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
 bool OutputFile::is_null_device() const {
-  struct stat mine {}, null {};
-  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && S_ISCHR(mine.st_mode) && ::stat("/dev/null", &null) == 0 &&
-         mine.st_rdev == null.st_rdev;
+  struct stat mine {};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && host::is_null_device(mine);
 }
 
 void OutputFile::remove() {

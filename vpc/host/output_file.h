@@ -11,6 +11,7 @@
 // lock() takes its advisory lock, which keeps a second run from writing the same file, and
 // start() then empties it for the run.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,6 +30,10 @@ struct ReaderWait {
   std::function<void(const std::string& message)> waiting;
   std::function<bool()> give_up;
 };
+
+// True for the null device (a character device with /dev/null's device number), the one file
+// several outputs may share.
+bool is_null_device(const struct stat& st);
 
 // Takes the advisory lock of the open file `fd` (flock, exclusive): true when another open
 // description of the file, another run's, holds it. A file system without locks takes none.

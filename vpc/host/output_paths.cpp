@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "vpc/host/output_file.h"
+
 namespace vpc::host {
 
 namespace {
@@ -49,10 +51,7 @@ Place place(std::string label, const std::string& name) {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool is_null_device(const Place& p) {
-  struct stat null {};
-  return p.exists && S_ISCHR(p.st.st_mode) && ::stat("/dev/null", &null) == 0 && p.st.st_rdev == null.st_rdev;
-}
+bool is_null_device(const Place& p) { return p.exists && host::is_null_device(p.st); }
 
 // A name that does not exist yet is the name in its directory: two such names are one file when
 // their directories are one (by device and inode, so that another mount of the directory
