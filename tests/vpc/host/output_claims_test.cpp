@@ -45,10 +45,7 @@ std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 // Runs xmshow headless in `dir` with the arguments (a shell fragment); its standard error goes
 // to dir/../err. Returns the exit status, or -1 when it ended by a signal.
 int run_xmshow(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd " + q(dir) + " && " + q(kXmshow) + " --headless " + args + " >/dev/null 2>" +
-                          q(dir / "../err") + " </dev/null";
-  const int raw = std::system(cmd.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return testing::run_in(dir, "xmshow", "--headless " + args, ">/dev/null 2>../err </dev/null");
 }
 
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the

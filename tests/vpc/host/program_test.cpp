@@ -35,6 +35,7 @@ struct Result {
 
 using vpc::host::testing::slurp;
 using vpc::host::testing::temp_dir;
+using vpc::host::testing::run_in;
 using vpc::host::testing::tree;
 
 // Runs build/<program> with the arguments (a shell fragment) and an optional environment prefix.
@@ -422,15 +423,6 @@ TEST(Programs, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(closed.log, read.log);
 }
 
-
-// Runs build/<program> with its working directory `dir`, the arguments and the redirections
-// (shell fragments) as given; returns the status.
-int run_in(const fs::path& dir, const std::string& program, const std::string& args, const std::string& streams) {
-  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(SHOWS_BINARY_DIR) + "/" + program + "' " +
-                          args + " " + streams;
-  const int raw = std::system(cmd.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 // A standard stream closed at the start (`xmshow >&-`) is no place for the first output the
 // program opens: the program's text (standard output), the sound kit's error (standard error)

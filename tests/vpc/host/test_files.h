@@ -1,8 +1,10 @@
 // Scratch directories and whole-file reads for the host tests.
 #pragma once
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,18 @@ inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
 }
+
+#ifdef SHOWS_BINARY_DIR
+// Runs build/<program> in `dir` with the arguments and the redirections of its streams (shell
+// fragments). Returns the exit status, or -1 when it ended by a signal.
+inline int run_in(const std::filesystem::path& dir, const std::string& program, const std::string& args,
+                  const std::string& streams) {
+  const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(SHOWS_BINARY_DIR) + "/" + program + "' " +
+                          args + " " + streams;
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
 
 // Every entry below `dir`: its path, and a file's contents, a link's target, "dir" or "fifo".
 inline std::vector<std::pair<std::string, std::string>> tree(const std::filesystem::path& dir) {
