@@ -423,7 +423,6 @@ TEST(Programs, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(closed.log, read.log);
 }
 
-
 // A standard stream closed at the start (`xmshow >&-`) is no place for the first output the
 // program opens: the program's text (standard output), the sound kit's error (standard error)
 // would land in that file. The outputs are those of the same run with its streams open.
