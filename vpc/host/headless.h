@@ -15,10 +15,10 @@ class HeadlessHost final : public Host {
       : Host(opts), progress_(progress_terminal, opts.run_limit) {}
 
   bool live_keys() const override { return false; }
-  // No progress line: an output is a terminal, and the line would run into its text.
-  void quiet() { progress_.drop(); }
 
  protected:
+  // No progress line: an output is a terminal, and the line would run into its text.
+  void quiet() override { progress_.drop(); }
   void play(const std::int16_t*, std::size_t, ns_t) override {}
   void pace(Machine& m) override { progress_.update(m); }
   bool shows_frames() const override { return false; }

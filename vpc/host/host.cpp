@@ -1,9 +1,11 @@
 #include "vpc/host/host.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vpc/host/frame_names.h"
 #include "vpc/host/png_writer.h"
 #include "vpc/host/signals.h"
 
@@ -20,6 +23,9 @@ namespace vpc::host {
 namespace {
 
 const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
+// How many times an output (or the frame directory) that another process takes away or replaces
+// between its opening and its lock is opened again before the run gives up on it.
+constexpr int kClaimAttempts = 100;
 
 // A message as one field of a log line: no tab or line break of a file name splits the line.
 std::string as_field(std::string s) {
@@ -42,20 +48,23 @@ ReaderWait Host::reader_wait() const {
 }
 
 // The outputs open in two steps, so that a run refused because one of them cannot be opened
-// (or is being written by another run) changes nothing: each is first claimed, opened as it is
-// and locked, a file it had to create emptied and given its header at once; once every output
-// is claimed the files that were there are emptied and given theirs. A refused run takes away
-// the files and directories it created.
+// (or is in use by another process) changes nothing: each is first claimed, opened as it is and
+// locked, a file it had to create emptied and given its header at once. A refused run takes away
+// the files and directories it created, while they are still its own. Once every output is
+// claimed, the run has begun: the files that were there are emptied and given their headers.
 std::string Host::open_outputs() {
   std::vector<std::string> made_dirs;
-  std::string err = claim_outputs(made_dirs);
-  if (err.empty()) err = start_outputs(false);
-  if (!err.empty()) {
+  if (std::string err = claim_outputs(made_dirs); !err.empty()) {
     for (OutputFile* f : {&index_, &wav_.file(), &log_.file()}) f->remove();
     close_frame_directory();
-    for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it) ::rmdir(it->c_str());
+    remove_directories(made_dirs);
+    return err;
   }
-  return err;
+  clear_temporary_frames();
+  // A failure from here on is the run's first failed write: the run ends as soon as it begins.
+  if (std::string err = start_outputs(false); !err.empty()) output_error_ = err;
+  if (writes_to_terminal()) quiet();
+  return "";
 }
 
 std::string Host::claim_outputs(std::vector<std::string>& made_dirs) {
@@ -64,29 +73,37 @@ std::string Host::claim_outputs(std::vector<std::string>& made_dirs) {
   // "" once the file is claimed (or the wait for its fifo's reader was given up: it stays
   // closed, and the others open all the same, so that the run, ending at once, still leaves
   // them complete), else why not.
-  const auto claim = [&](OutputFile& f, const std::string& path) -> std::string {
-    if (!f.claim(path, wait)) return f.error();
-    // Two names that the checks before the open could not tell apart (a file swapped in since).
-    for (const OutputFile* other : claimed)
-      if (f.same_file_as(other->fd()) && !f.is_null_device()) {
-        const std::string both = other->path() + " and " + path + " are one file";
-        f.close();
-        return both;
+  const auto claim = [&](OutputFile& f, const std::string& path, bool own_frame_index) -> std::string {
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+      if (!f.claim(path, wait)) return f.error();
+      // Two names that the checks before the open could not tell apart (a file swapped in since).
+      for (const OutputFile* other : claimed)
+        if (f.same_file_as(other->fd()) && !f.is_null_device()) {
+          const std::string both = other->path() + " and " + path + " are one file";
+          f.close();
+          return both;
+        }
+      switch (f.lock(own_frame_index)) {
+        case OutputFile::Lock::kTaken:
+          claimed.push_back(&f);
+          return start_outputs(true);
+        case OutputFile::Lock::kRefused:
+          return f.error();
+        case OutputFile::Lock::kMoved:
+          break;  // taken away or replaced since it was opened: opened again
       }
-    if (!f.lock()) return f.error();
-    claimed.push_back(&f);
-    return start_outputs(true);
+    }
+    return path + " keeps being replaced by another process";
   };
   if (!opts_.frames_dir.empty()) {
     if (std::string err = open_frame_directory(made_dirs); !err.empty()) return err;
-    if (std::string err = claim(index_, (std::filesystem::path(opts_.frames_dir) / "frames.tsv").string());
-        !err.empty())
-      return err;
+    const std::string index = (std::filesystem::path(opts_.frames_dir) / kFrameIndexName).string();
+    if (std::string err = claim(index_, index, true); !err.empty()) return err;
   }
   if (!opts_.wav_path.empty())
-    if (std::string err = claim(wav_.file(), opts_.wav_path); !err.empty()) return err;
+    if (std::string err = claim(wav_.file(), opts_.wav_path, false); !err.empty()) return err;
   if (!opts_.log_path.empty())
-    if (std::string err = claim(log_.file(), opts_.log_path); !err.empty()) return err;
+    if (std::string err = claim(log_.file(), opts_.log_path, false); !err.empty()) return err;
   return "";
 }
 
@@ -94,38 +111,102 @@ std::string Host::start_outputs(bool created_only) {
   const auto due = [created_only](const OutputFile& f) {
     return f.is_open() && !f.started() && (f.created() || !created_only);
   };
+  bool index_due = due(index_), wav_due = due(wav_.file()), log_due = due(log_.file());
+  std::string err;
+  const auto note = [&err](const std::string& why) {
+    if (err.empty()) err = why;
+  };
+  // Every output due is emptied before any of them gets its header, so that a run that fails
+  // on the way has emptied them all: none is left with an earlier run's text beside this one's.
+  // One that cannot be emptied is left as it was, closed.
+  for (auto [file, is_due] : {std::pair{&index_, &index_due}, {&wav_.file(), &wav_due}, {&log_.file(), &log_due}})
+    if (*is_due && !file->start()) {
+      note(file->error());
+      file->close();
+      *is_due = false;
+    }
   // Without its index no frame is written.
-  if (due(index_) && !(index_.start() && index_.write(kIndexHeader))) {
+  if (index_due && !index_.write_whole(kIndexHeader)) {
+    note(index_.error());
     index_.close();
-    return index_.error();
   }
-  if (due(wav_.file()) && !wav_.start(AudioBus::kRate)) return wav_.error();
-  if (due(log_.file()) && !log_.start()) return log_.error();
-  return "";
+  if (wav_due && !wav_.start(AudioBus::kRate)) note(wav_.error());
+  if (log_due && !log_.start()) note(log_.error());
+  return err;
 }
 
 std::string Host::open_frame_directory(std::vector<std::string>& made_dirs) {
-  // Each directory on the way is made in turn, so that those this run made are known.
   const std::string& dir = opts_.frames_dir;
-  for (std::size_t at = 0; at != std::string::npos;) {
-    at = dir.find('/', at + 1);
-    const std::string part = dir.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) == 0) {
-      made_dirs.push_back(part);
-    } else if (errno != EEXIST) {
-      return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
+  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    // Each directory on the way is made in turn, so that those this run made are known. A name
+    // on the way that is gone the moment after it was made or found was taken away by another
+    // run's clean-up: the way is made again. (A link to nowhere is still there: it is an error.)
+    const auto gone = [](const std::string& name) {
+      struct stat st {};
+      return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+    };
+    bool vanished = false;
+    for (std::size_t at = 0, before = 0; at != std::string::npos && !vanished; before = at) {
+      at = dir.find('/', at + 1);
+      const std::string part = dir.substr(0, at);
+      if (::mkdir(part.c_str(), 0777) == 0) {
+        if (std::find(made_dirs.begin(), made_dirs.end(), part) == made_dirs.end()) made_dirs.push_back(part);
+      } else if (errno == ENOENT && before > 0 && gone(dir.substr(0, before))) {
+        vanished = true;
+      } else if (errno != EEXIST) {
+        return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
+      }
     }
+    if (vanished) continue;
+    frames_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (frames_fd_ < 0) {
+      const int err = errno;
+      if (err == ENOENT && gone(dir)) continue;
+      return "cannot create the frame directory " + dir + ": " + std::strerror(err);
+    }
+    // A second run writing frames here would mix its frames and index with this one's.
+    if (lock_is_held_elsewhere(frames_fd_)) {
+      close_frame_directory();
+      return "the frame directory " + dir + " is in use by another process";
+    }
+    // Taken away or replaced by another run's clean-up since it was opened: made again.
+    if (name_leads_to(dir, frames_fd_)) return "";
+    close_frame_directory();
   }
-  frames_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (frames_fd_ < 0) return "cannot create the frame directory " + dir + ": " + std::strerror(errno);
-  // A second run writing frames here would mix its frames and index with this one's.
-  if (lock_is_held_elsewhere(frames_fd_)) return "the frame directory " + dir + " is being written by another run";
-  return "";
+  return "the frame directory " + dir + " keeps being replaced by another process";
 }
 
 void Host::close_frame_directory() {
   if (frames_fd_ >= 0) ::close(frames_fd_);
   frames_fd_ = -1;
+}
+
+void Host::remove_directories(const std::vector<std::string>& made_dirs) {
+  // The innermost first. Each goes only while this run can hold it, so that a directory another
+  // run has just made its frame directory stays; a directory that is not empty stays anyway.
+  for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it) {
+    const int fd = ::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!lock_is_held_elsewhere(fd) && name_leads_to(*it, fd)) ::rmdir(it->c_str());
+    ::close(fd);
+  }
+}
+
+void Host::clear_temporary_frames() {
+  if (frames_fd_ < 0) return;
+  // A run killed outright in the middle of a frame leaves the frame's temporary file.
+  const int fd = ::openat(frames_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d))
+    if (is_temporary_frame_name(e->d_name)) stale.emplace_back(e->d_name);
+  ::closedir(d);
+  for (const std::string& name : stale) ::unlinkat(frames_fd_, name.c_str(), 0);
 }
 
 bool Host::writes_to(int fd) const {
@@ -146,8 +227,10 @@ RunResult Host::run(Machine& m, int (*entry)()) {
   RunResult r;
   start(m);
   try {
-    // A stop asked for while the machine was being built ends the run before it begins.
+    // A stop asked for while the machine was being built ends the run before it begins, as does
+    // an output that could not be started.
     if (const int sig = stop_signal()) throw HostStop{128 + sig};
+    if (!output_error_.empty()) throw HostStop{kUsageStatus};
     r.status = entry();
   } catch (const Terminate& t) {
     r.status = t.status;
@@ -233,8 +316,7 @@ void Host::frame(const Frame& f) {
 }
 
 std::string Host::write_frame(const Frame& f) {
-  char name[40];
-  std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(f.number));
+  const std::string name = frame_file_name(f.number);
   if (std::string err = write_png(frames_fd_, name, (std::filesystem::path(opts_.frames_dir) / name).string(), f);
       !err.empty())
     return err;
@@ -243,11 +325,11 @@ std::string Host::write_frame(const Frame& f) {
   std::snprintf(line, sizeof line, "%llu\t%lld.%03lld\t%d\t%d\t%.3f\n", static_cast<unsigned long long>(f.number),
                 static_cast<long long>(f.time / kNsPerMs), static_cast<long long>(f.time % kNsPerMs / kNsPerUs),
                 f.width, f.height, hz);
-  // The frame's line follows it at once, so that the index lists every frame on disk at any
-  // instant. It keeps whole lines only: a line that cannot be written is cut off again, and its
-  // frame removed.
+  // The frame's line follows it at once: every line of the index names a whole frame, and a
+  // run killed outright leaves at most its last frame unlisted. It keeps whole lines only: a
+  // line that cannot be written is cut off again, and its frame removed.
   if (index_.write_whole(line)) return "";
-  ::unlinkat(frames_fd_, name, 0);
+  ::unlinkat(frames_fd_, name.c_str(), 0);
   return index_.error();
 }
 
@@ -271,12 +353,27 @@ std::string Host::finish(Machine& m, int status) {
   // with the status its log gives.
   if (const int sig = settle_stop()) status = 128 + sig;
   exit_status_ = final_status(status, err);
+  add_exit_line(m, err);
+  if (!log_.sync()) {
+    // The log's own last lines could not be written: the run has failed after all. The exit
+    // line alone says so, wherever the log can still take a line (it was cut back to its last
+    // whole line).
+    note_failure(false, log_.error());
+    exit_status_ = final_status(status, err);
+    add_exit_line(m, err);
+    log_.sync();
+  }
+  // Data the system reports lost at the close fails the run too, though no line can say so.
+  note_failure(log_.close(), log_.error());
+  exit_status_ = final_status(status, err);
+  return err;
+}
+
+void Host::add_exit_line(Machine& m, const std::string& err) {
   std::vector<std::string> exit{EventLog::dec(exit_status_)};
   if (!err.empty()) exit.push_back(as_field(err));
   m.log.add(m.now(), "exit", exit);
   log_.flush(m.log);
-  note_failure(log_.close(), log_.error());
-  return err;
 }
 
 }  // namespace vpc::host

@@ -44,17 +44,17 @@ class Host : public FrameSink {
   // Where the host's notes go, one line each: the wait for a fifo's reader, the recording's
   // stop at the WAV format's limit.
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
-  // Opens the output files and the frame directory: "" or what went wrong. Nothing is emptied
-  // or written until every output is open and locked against other runs; the WAV's header and
-  // the frame index's header line are on disk when it returns. A stop signal during a wait for
-  // a fifo's reader leaves that output unopened. When an output cannot be opened, every file
-  // that was there is left as it was, and the files and directories this call created are
-  // taken away again.
+  // Opens the output files and the frame directory: "" or why the run is refused. Nothing is
+  // emptied or written until every output is open and locked against other runs; the WAV's
+  // header and the frame index's header line are in their files when it returns. A stop signal
+  // during a wait for a fifo's reader leaves that output unopened. When an output cannot be
+  // opened, every file that was there is left as it was, and the files and directories this
+  // call created are taken away again. Once all are open the run has begun: a file that then
+  // cannot be emptied or given its header ends the run as soon as it starts, like any failed
+  // write, with every other output emptied.
   std::string open_outputs();
   // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
   bool writes_to(int fd) const;
-  // True when an output is a terminal (--log /dev/tty, --wav /dev/stdout on a terminal).
-  bool writes_to_terminal() const;
   // The program's entry point on m, from start to finish: a DOS terminate, the host's stop and
   // a machine fault each end the run with their status.
   RunResult run(Machine& m, int (*entry)());
@@ -66,8 +66,6 @@ class Host : public FrameSink {
   // comes after it does not count (signals.h). Returns "" or the first output failure of the
   // run.
   std::string finish(Machine& m, int status);
-  // The status the exit line of finish() gave.
-  int exit_status() const { return exit_status_; }
   // The status a run ends with: the program's, or 2 where it ended well but an output failed.
   static int final_status(int status, const std::string& output_error);
 
@@ -91,6 +89,9 @@ class Host : public FrameSink {
   // Called before a note of the host reaches standard error in the middle of a run, so that a
   // status line of the host's own can make way for it.
   virtual void before_note() {}
+  // Called once the outputs are open when one of them is a terminal: a status line of the
+  // host's own would run into its text.
+  virtual void quiet() {}
 
   const HostOptions& opts_;
 
@@ -105,14 +106,22 @@ class Host : public FrameSink {
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;
+  // True when an output is a terminal (--log /dev/tty, --wav /dev/stdout on a terminal).
+  bool writes_to_terminal() const;
   // open_outputs() without the clean-up of a failure; the directories it made go to `made_dirs`.
   std::string claim_outputs(std::vector<std::string>& made_dirs);
   // Empties the claimed outputs not yet started (with `created_only`, only the files the run
-  // created) and writes their headers.
+  // created) and writes their headers: "" or the first failure.
   std::string start_outputs(bool created_only);
   // Makes the frame directory where needed, opens it and takes its lock.
   std::string open_frame_directory(std::vector<std::string>& made_dirs);
   void close_frame_directory();
+  // Removes the directories a refused run made, where they are empty and no other run holds them.
+  static void remove_directories(const std::vector<std::string>& made_dirs);
+  // Removes the temporary frame files a run killed outright left in the frame directory.
+  void clear_temporary_frames();
+  // The exit event with the run's status and `err`, taken into the log's lines.
+  void add_exit_line(Machine& m, const std::string& err);
 
   Machine* m_ = nullptr;
   Periodic slice_;

@@ -24,7 +24,7 @@ bool LogWriter::sync() {
   if (pending_.empty()) return true;
   const bool ok = out_.write_whole(pending_);
   pending_.clear();
-  if (!ok) out_.close();
+  if (!ok && !out_.rewritable()) out_.close();
   return ok;
 }
 

@@ -16,16 +16,13 @@ class LogWriter {
   LogWriter(const LogWriter&) = delete;
   LogWriter& operator=(const LogWriter&) = delete;
 
-  // Creates the file: false (and error()) when it cannot be; false with an empty error() when
-  // the wait for a fifo's reader was given up.
-  bool open(const std::string& path, const ReaderWait& wait = {}) {
-    return out_.claim(path, wait) && out_.lock() && start();
-  }
-  // The second half of open(), for a file() already claimed and locked: empties the file.
+  // Empties the file(), claimed and locked, for the run.
   bool start();
   // Takes the lines the log holds.
   void flush(EventLog& log);
-  // Writes the lines taken so far to the file; false when that failed (error()).
+  // Writes the lines taken so far to the file; false when that failed (error()). The lines are
+  // then dropped, and the file keeps its whole lines: a file is cut back to its size before
+  // them and stays open, so that a last line may still be tried; a stream is closed.
   bool sync();
   bool close();
   bool is_open() const { return out_.is_open(); }

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
+#include "vpc/host/frame_names.h"
 #include "vpc/host/signals.h"
 
 namespace vpc::host {
@@ -28,10 +30,17 @@ std::string real_path(int fd) {
   const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
+
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 }  // namespace
 
-bool lock_is_held_elsewhere(int fd) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+bool name_leads_to(const std::string& path, int fd) {
+  struct stat named {}, open {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && same_inode(named, open);
+}
+
+bool lock_is_held_elsewhere(int fd, bool shared) {
+  while (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     // Any other failure is a file system without locks: there is nothing to keep.
     return errno == EWOULDBLOCK;
@@ -51,7 +60,7 @@ bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
   path_ = path;
   error_.clear();
   written_ = 0;
-  regular_ = rewritable_ = created_ = started_ = cut_ = false;
+  regular_ = lockable_ = rewritable_ = created_ = started_ = cut_ = false;
   created_path_.clear();
   // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
   // it, the open fails at once (ENXIO) and the wait below can be said and given up.
@@ -104,6 +113,7 @@ bool OutputFile::learn_type() {
     return fail("create", err);
   }
   regular_ = S_ISREG(st.st_mode);
+  lockable_ = regular_ || S_ISFIFO(st.st_mode);
   rewritable_ = regular_ || S_ISBLK(st.st_mode);
   // A stream keeps O_NONBLOCK: its writes wait for the reader in poll() (put()), where a stop
   // signal is seen. The description is this open's own (opening /dev/stdout or /dev/fd/N of a
@@ -112,13 +122,35 @@ bool OutputFile::learn_type() {
   return true;
 }
 
-bool OutputFile::lock() {
-  if (fd_ < 0 || !regular_) return fd_ >= 0;
-  if (!lock_is_held_elsewhere(fd_)) return true;
-  if (error_.empty()) error_ = path_ + " is being written by another run";
-  // Not taken away even when this run created it: the run holding the lock has it open.
+OutputFile::Lock OutputFile::refuse(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  // Not taken away even when this run created it: the process holding the lock has it open.
   created_ = false;
   close();
+  return Lock::kRefused;
+}
+
+OutputFile::Lock OutputFile::lock(bool own_frame_index) {
+  if (fd_ < 0) return Lock::kRefused;
+  if (!lockable_) return Lock::kTaken;
+  if (regular_ && !own_frame_index && !hold_frame_directory()) return Lock::kRefused;
+  if (lock_is_held_elsewhere(fd_)) return refuse(path_ + " is in use by another process");
+  if (name_leads_to(path_, fd_)) return Lock::kTaken;
+  // The file opened is no longer under the name: its name is not this run's to take away.
+  created_ = false;
+  close();
+  return Lock::kMoved;
+}
+
+bool OutputFile::hold_frame_directory() {
+  const std::filesystem::path where = real_path(fd_);
+  if (!is_frame_directory_name(where.filename().string())) return true;
+  directory_fd_ = ::open(where.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd_ < 0) return true;  // the directory is gone: the name is checked next
+  if (!lock_is_held_elsewhere(directory_fd_, true)) return true;
+  if (error_.empty())
+    error_ = path_ + " is a name of the frame directory " + where.parent_path().string() +
+             ", which is in use by another process";
   return false;
 }
 
@@ -150,7 +182,10 @@ bool OutputFile::write(std::string_view bytes) { return put(bytes, nullptr); }
 bool OutputFile::write_whole(std::string_view bytes) {
   const std::uint64_t before = written_;
   if (put(bytes, nullptr)) return true;
-  if (regular_ && fd_ >= 0 && truncate(static_cast<off_t>(before))) written_ = before;
+  // The next write goes where the cut bytes began.
+  if (regular_ && fd_ >= 0 && truncate(static_cast<off_t>(before)) &&
+      ::lseek(fd_, static_cast<off_t>(before), SEEK_SET) >= 0)
+    written_ = before;
   return false;
 }
 
@@ -208,6 +243,8 @@ bool OutputFile::truncate(off_t size) {
 }
 
 bool OutputFile::close() {
+  if (directory_fd_ >= 0) ::close(directory_fd_);
+  directory_fd_ = -1;
   if (fd_ < 0) return error_.empty();
   // Linux releases the descriptor even when close() is interrupted: it is never retried.
   const int r = ::close(fd_);
@@ -218,8 +255,7 @@ bool OutputFile::close() {
 
 bool OutputFile::same_file_as(int fd) const {
   struct stat mine {}, theirs {};
-  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 && same_inode(mine, theirs);
 }
 
 bool is_null_device(const struct stat& st) {
@@ -233,9 +269,12 @@ bool OutputFile::is_null_device() const {
 }
 
 void OutputFile::remove() {
-  close();
-  if (created_ && !created_path_.empty()) ::unlink(created_path_.c_str());
+  struct stat named {}, open {};
+  if (created_ && fd_ >= 0 && !created_path_.empty() && ::lstat(created_path_.c_str(), &named) == 0 &&
+      ::fstat(fd_, &open) == 0 && same_inode(named, open))
+    ::unlink(created_path_.c_str());
   created_ = false;
+  close();
 }
 
 }  // namespace vpc::host

@@ -6,8 +6,8 @@
 // writes from then on are dropped, which is no failure. A fifo that has no reader yet is waited
 // for, and the wait is said once; a stop signal ends the wait.
 //
-// Opening comes in two steps, so that a run whose outputs cannot all be opened changes none of
-// them: claim() opens the file without changing a byte of it (creating it when it is not there),
+// Opening comes in steps, so that a run whose outputs cannot all be opened changes none of them:
+// claim() opens the file without changing a byte of it (creating it when it is not there),
 // lock() takes its advisory lock, which keeps a second run from writing the same file, and
 // start() then empties it for the run.
 #pragma once
@@ -35,9 +35,13 @@ struct ReaderWait {
 // several outputs may share.
 bool is_null_device(const struct stat& st);
 
-// Takes the advisory lock of the open file `fd` (flock, exclusive): true when another open
-// description of the file, another run's, holds it. A file system without locks takes none.
-bool lock_is_held_elsewhere(int fd);
+// Takes the advisory lock of the open file `fd` (flock, exclusive or `shared`): true when
+// another open description of the file, another process's, holds it so that this one cannot be
+// taken. A file system without locks takes none.
+bool lock_is_held_elsewhere(int fd, bool shared = false);
+
+// True when the name `path` (links followed) leads to the open file or directory `fd`.
+bool name_leads_to(const std::string& path, int fd);
 
 class OutputFile {
  public:
@@ -49,14 +53,26 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // claim(), lock() and start() at once.
-  bool open(const std::string& path, const ReaderWait& wait = {}) { return claim(path, wait) && lock() && start(); }
+  // What lock() found.
+  enum class Lock {
+    kTaken,    // the file is this run's
+    kRefused,  // another process has it (error() says how); the file is closed, or left open
+               // where this run created it under a name of another run's frame directory
+    kMoved,    // the name no longer leads to the file opened; the file is closed, to be claimed again
+  };
+
   // Opens the file for writing as it is, or creates it. False with error() when it cannot be
   // opened; false with an empty error() when the wait for a fifo's reader was given up.
   bool claim(const std::string& path, const ReaderWait& wait = {});
-  // Takes the advisory lock of a claimed regular file (other files take none): false, the file
-  // closed, with error() when another run holds it.
-  bool lock();
+  // Takes the advisory lock of a claimed regular file or fifo (a terminal or another device
+  // takes none). Refused when another process holds it, or when the file bears a name of a frame
+  // directory (frame_names.h) that another run holds: the run writing frames there would replace
+  // it or mix it with its frames; the directory is then held (a shared lock) as long as the file
+  // is open, so that no run makes it its frame directory meanwhile. Once locked, the name must
+  // still lead to the file: another run's clean-up or another process may have taken it away or
+  // put another file in its place in the meantime (kMoved). `own_frame_index`: the file is the
+  // index of the run's own frame directory, which the run holds already.
+  Lock lock(bool own_frame_index = false);
   // Empties a claimed regular file (other files are streams and devices, left as they are).
   bool start();
   // Creates `name` in the directory `dir_fd` as a new regular file: never a name that exists,
@@ -75,7 +91,9 @@ class OutputFile {
   bool truncate(off_t size);
   // Closes the descriptor; false when the system reports that data was lost.
   bool close();
-  // Closes the descriptor and deletes the file when this object created it.
+  // Deletes the file when this object created it and its name still leads to it, then closes
+  // it: the lock is still held while the name goes, so that no other run has begun to write the
+  // file, and a file another process has put under the name meanwhile is left alone.
   void remove();
 
   bool is_open() const { return fd_ >= 0; }
@@ -105,9 +123,16 @@ class OutputFile {
   using Clock = std::chrono::steady_clock;
   // Waits a while for a stream's reader to make room; false when the stream is to be cut.
   bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
+  // Refused (the file closed) with `why`.
+  Lock refuse(const std::string& why);
+  // Keeps a run from writing frames to the file's directory when the file bears a name of a
+  // frame directory; false (and error()) when such a run already has it.
+  bool hold_frame_directory();
   int fd_ = -1;
+  int directory_fd_ = -1;  // the directory held by hold_frame_directory(), or -1
   bool rewritable_ = false;
   bool regular_ = false;
+  bool lockable_ = false;  // a regular file or a fifo
   bool created_ = false;
   bool started_ = false;
   std::string created_path_;  // where the file this object created is, for remove()

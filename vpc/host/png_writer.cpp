@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "vpc/host/frame_names.h"
 #include "vpc/host/output_file.h"
 
 namespace vpc::host {
@@ -69,12 +70,12 @@ std::string write_png(int dir_fd, const std::string& name, const std::string& pa
   if (!encode(p, frame, rows)) return "cannot write " + path + ": " + p.failure;
 
   // A temporary file left by a run killed outright is the only thing that may stand under the
-  // temporary name; it goes first.
-  const std::string part = "." + name + ".part";
+  // temporary name; it goes first. Messages about the temporary file name it.
+  const std::string part = temporary_frame_name(name);
   ::unlinkat(dir_fd, part.c_str(), 0);
   OutputFile out;
   std::string err;
-  if (!out.create_new(dir_fd, part, path)) {
+  if (!out.create_new(dir_fd, part, (std::filesystem::path(path).parent_path() / part).string())) {
     err = out.error();
   } else if (!out.write(p.bytes) || !out.close()) {
     err = out.error();

@@ -38,12 +38,13 @@ void say(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
 }
 
-// The standard output on /dev/null from now on (left as it is when that cannot be opened).
-void quiet_standard_output() {
-  std::fflush(stdout);
+// The standard stream `fd` (its stdio stream flushed) on /dev/null from now on; left as it is
+// when that cannot be opened.
+void quiet_standard_stream(int fd, std::FILE* stream) {
+  std::fflush(stream);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0) return;
-  ::dup2(null, STDOUT_FILENO);
+  ::dup2(null, fd);
   ::close(null);
 }
 
@@ -100,22 +101,18 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     else if (!why.empty()) say(info, why + "; the window runs without sound, at the wall clock's pace");
     if (!fit_note.empty()) say(info, fit_note);
   }
-  HeadlessHost* headless = nullptr;
-  if (!host) {
-    auto h = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
-    headless = h.get();
-    host = std::move(h);
-  }
+  if (!host) host = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
   host->set_notes([&info](const std::string& note) { say(info, note); });
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
     say(info, out_err);
     return kUsageStatus;
   }
-  // An output on the standard output (--wav /dev/stdout) has it to itself: the copy of the
-  // program's text that would go there goes nowhere.
-  if (host->writes_to(STDOUT_FILENO)) quiet_standard_output();
-  // An output on a terminal, standard error's or another, has no progress line run into its text.
-  if (headless && host->writes_to_terminal()) headless->quiet();
+  // An output on the standard output or standard error (--wav /dev/stdout, --log run.txt with
+  // 2>run.txt) has that file to itself: the program's text that would go there, its messages
+  // included, goes nowhere, since it would land in the middle of the output's bytes. The log's
+  // exit line still gives the reason a run failed.
+  if (host->writes_to(STDOUT_FILENO)) quiet_standard_stream(STDOUT_FILENO, stdout);
+  if (host->writes_to(STDERR_FILENO)) quiet_standard_stream(STDERR_FILENO, stderr);
 
   // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
   // the window, or from a key script.

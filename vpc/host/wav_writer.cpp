@@ -56,7 +56,9 @@ bool WavWriter::start(int rate, std::uint64_t max_data_bytes) {
   taken_ = 0;
   full_ = false;
   buf_.clear();
-  if (out_.start() && out_.write(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize))) return true;
+  // A header that cannot be written whole is cut off again: the file stays empty.
+  if (out_.start() && out_.write_whole(out_.rewritable() ? file_header(rate, 0) : header(rate, kStreamSize, kStreamSize)))
+    return true;
   out_.close();
   return false;
 }

@@ -24,15 +24,9 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Creates the file and writes its header; false (and error()) when it cannot be. False with
-  // an empty error() when the wait for a fifo's reader was given up. `max_data_bytes` is the
-  // limit at which the recording stops (rounded down to whole frames).
-  bool open(const std::string& path, int rate, const ReaderWait& wait = {},
-            std::uint64_t max_data_bytes = kMaxDataBytes) {
-    return out_.claim(path, wait) && out_.lock() && start(rate, max_data_bytes);
-  }
-  // The second half of open(), for a file() already claimed and locked: empties the file and
-  // writes the header.
+  // Empties the file(), claimed and locked, and writes the header; false (and error()) when it
+  // cannot be. `max_data_bytes` is the limit at which the recording stops (rounded down to
+  // whole frames).
   bool start(int rate, std::uint64_t max_data_bytes = kMaxDataBytes);
   // Appends interleaved stereo frames, as many as the limit leaves room for; the frame that
   // reaches the limit closes the file. False when a write failed: the file then ends with the

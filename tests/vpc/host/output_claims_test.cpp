@@ -136,10 +136,10 @@ TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
     const char* args;
     const char* message;
   } cases[] = {
-      {"--wav a.wav", "xmshow: a.wav is being written by another run\n"},
-      {"--wav b.wav --log a.log", "xmshow: a.log is being written by another run\n"},
-      {"--frames F --wav b.wav --log b.log", "xmshow: the frame directory F is being written by another run\n"},
-      {"--frames G --log b.log --wav ./a.wav", "xmshow: ./a.wav is being written by another run\n"},
+      {"--wav a.wav", "xmshow: a.wav is in use by another process\n"},
+      {"--wav b.wav --log a.log", "xmshow: a.log is in use by another process\n"},
+      {"--frames F --wav b.wav --log b.log", "xmshow: the frame directory F is in use by another process\n"},
+      {"--frames G --log b.log --wav ./a.wav", "xmshow: ./a.wav is in use by another process\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -119,14 +119,18 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
     const char* wav;      // "W": a file of the test
     const char* log;
     const char* frames;   // "F": a directory of the test
-    const char* failing;  // the file the message names, "F/frame_" for any frame
+    const char* failing;  // the file the message names, "F/" for any file of the frame directory
     const char* reason;
     bool log_has_reason;
+    const char* planted_directory = "";  // a directory standing where a frame file goes
   } cases[] = {
       {"a WAV larger than the process may write", 2000, "W", "L", "", "W", "File too large", true},
       {"a log on a full device", 0, "W", "/dev/full", "", "/dev/full", "No space left on device", false},
-      {"a frame larger than the process may write", 16, "", "L", "F", "F/frame_", "File too large", true},
-      {"a frame whose path is a directory", 0, "W", "L", "F", "F/frame_000000.png", "Is a directory", true},
+      {"a frame larger than the process may write", 16, "", "L", "F", "F/", "File too large", true},
+      {"a frame whose path is a directory", 0, "W", "L", "F", "F/frame_000000.png", "Is a directory", true,
+       "F/frame_000000.png"},
+      {"a directory at a frame's temporary name", 0, "W", "L", "F", "F/.frame_000000.png.part", "File exists", true,
+       "F/.frame_000000.png.part"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,8 +142,8 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
       if (s.rfind("F", 0) == 0) return (dir / "frames").string() + s.substr(1);
       return s;
     };
-    const bool frame_is_directory = std::string(c.failing) == "F/frame_000000.png";
-    if (frame_is_directory) fs::create_directories(path(c.failing));
+    const bool frame_is_directory = *c.planted_directory != 0;
+    if (frame_is_directory) fs::create_directories(path(c.planted_directory));
     // The program is started with SIGXFSZ at its default action, which would end it outright at
     // the first write past the limit: it has to take the signal out of the way itself.
     std::vector<std::string> argv{kXmshow, "--headless", "--seconds", "30"};
@@ -178,6 +182,103 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
         EXPECT_FALSE(fs::exists(failing)) << "the partly written frame is left behind";
       }
       expect_frames_match_their_index(dir / "frames");
+    }
+  }
+}
+
+// The child's standard error is `line`; under a file size limit of `limit` bytes it is a file
+// the child cannot write past the limit either.
+void expect_said(const Child& child, rlim_t limit, const std::string& line) {
+  EXPECT_EQ(child.errors(), limit == 0 || limit >= line.size() ? line : line.substr(0, limit));
+}
+
+// The log's last lines, the exit line among them, are written as the run ends: a write that
+// fails there fails the run like any other (status 2 and one line), and the exit line alone,
+// with that status and reason, goes where the log can still take a line. The runs are shorter
+// than the second after which the log is first written, so that the last write is its first.
+TEST(OutputFaults, AFailedLastWriteOfTheLogEndsTheRunWithStatus2) {
+  const fs::path dir = temp_dir("last_write");
+  const std::string log = (dir / "a.log").string();
+  const Child whole = start({kXmshow, "--headless", "--seconds", "0.5", "--log", log}, dir / "err");
+  ASSERT_EQ(whole.wait(), 0) << whole.errors();
+  const auto whole_size = static_cast<rlim_t>(fs::file_size(log));
+  const std::string exit_line = "500.000\texit\t2\tcannot write " + log + ": File too large\n";
+  ASSERT_LT(exit_line.size(), whole_size - 1) << "the exit line alone would not fit either";
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);  // a reader that has gone, as in `| true`
+
+  const struct {
+    const char* what;
+    std::string log;
+    int out;
+    rlim_t file_size_limit;  // in bytes
+    const char* reason;
+    bool log_has_exit_line;
+  } cases[] = {
+      {"a log on a full device", "/dev/full", -1, 0, "No space left on device", false},
+      {"a log on a pipe whose reader has gone", "/dev/stdout", pipe_fds[1], 0, "Broken pipe", false},
+      {"a log a byte longer than the process may write", log, -1, whole_size - 1, "File too large", true},
+      {"a log with no room for a line", log, -1, 10, "File too large", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    const Child child = start({kXmshow, "--headless", "--seconds", "0.5", "--log", c.log}, dir / "err", c.out, {},
+                              c.file_size_limit);
+    const int raw = child.wait();
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::string message = "cannot write " + c.log + ": " + c.reason;
+    expect_said(child, c.file_size_limit, "xmshow: " + message + "\n");
+    if (c.log == log) {
+      EXPECT_EQ(slurp(log), c.log_has_exit_line ? exit_line : "");
+    }
+  }
+  close(pipe_fds[1]);
+}
+
+// Once every output is open and locked the run has begun, and each is emptied before any gets
+// its header: a header that cannot be written then ends the run at once (status 2, one line)
+// with every output emptied, the log ending with its exit line where it can take one, and no
+// earlier run's text left beside this run's. The WAV fails: on the full device, or past a file
+// size limit that the frame index's header just fits in.
+TEST(OutputFaults, AHeaderThatCannotBeWrittenEndsTheRunWithEveryOutputEmptied) {
+  const struct {
+    const char* what;
+    bool wav_on_full_device;
+    rlim_t file_size_limit;  // in bytes
+    const char* reason;
+  } cases[] = {
+      {"a WAV on a full device", true, 0, "No space left on device"},
+      {"a file size limit just past the index's header", false, kIndexHeader.size() + 1, "File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = temp_dir("start_fails");
+    fs::create_directories(dir / "F");
+    std::ofstream(dir / "F/frames.tsv") << kIndexHeader << "1\t16.683\t320\t200\t70.086\n";
+    std::ofstream(dir / "a.wav") << "an earlier run's WAV";
+    std::ofstream(dir / "a.log") << "0.000\tmode\t3\n1000.000\texit\t0\n";
+    const std::string wav = c.wav_on_full_device ? "/dev/full" : (dir / "a.wav").string();
+    const Child child = start({kXmshow, "--headless", "--seconds", "1", "--frames", (dir / "F").string(), "--wav",
+                               wav, "--log", (dir / "a.log").string()},
+                              dir / "err", -1, {}, c.file_size_limit);
+    const int raw = child.wait();
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    const std::string message = "cannot write " + wav + ": " + c.reason;
+    expect_said(child, c.file_size_limit, "xmshow: " + message + "\n");
+    EXPECT_EQ(slurp(dir / "F/frames.tsv"), kIndexHeader);
+    if (!c.wav_on_full_device) {
+      EXPECT_EQ(slurp(dir / "a.wav"), "");
+    }
+    const std::string log = slurp(dir / "a.log");
+    if (c.file_size_limit > 0) {
+      EXPECT_EQ(log, "") << "the exit line is longer than the limit";
+    } else {
+      EXPECT_TRUE(log.ends_with("\texit\t2\t" + message + "\n")) << log;
+      EXPECT_EQ(log.find("exit\t0"), std::string::npos) << log;
     }
   }
 }
@@ -450,6 +551,11 @@ TEST(OutputFaults, AStopSignalAfterTheExitLineCutsTheLogAndKeepsItsStatus) {
   EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
 }
 
+// A WAV writer on `path`, opened as a run opens its WAV.
+bool open_wav(WavWriter& w, const std::string& path, std::uint64_t limit = WavWriter::kMaxDataBytes) {
+  return w.file().claim(path) && w.file().lock() == OutputFile::Lock::kTaken && w.start(48000, limit);
+}
+
 // The WAV writer at its size limit (as small as a test likes; the format's own is the largest
 // multiple of 4 bytes that leaves the RIFF size within 32 bits): the frame that reaches it
 // closes the file with an exact header, the frames after it are dropped, and nothing fails.
@@ -466,7 +572,7 @@ TEST(WavWriter, StopsAtItsLimitWithAnExactHeader) {
     SCOPED_TRACE(c.limit);
     const std::string path = (dir / "a.wav").string();
     WavWriter w;
-    ASSERT_TRUE(w.open(path, 48000, {}, c.limit));
+    ASSERT_TRUE(open_wav(w, path, c.limit));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.write(samples.data(), 700));
     EXPECT_EQ(w.full(), c.frames < 2100);
     EXPECT_EQ(w.is_open(), c.frames == 2100);
@@ -484,7 +590,7 @@ TEST(WavWriter, APipeGetsAStream) {
   ASSERT_EQ(pipe(p), 0);
   const std::vector<std::int16_t> samples(2 * 100, -2);
   WavWriter w;
-  ASSERT_TRUE(w.open("/dev/fd/" + std::to_string(p[1]), 48000));
+  ASSERT_TRUE(open_wav(w, "/dev/fd/" + std::to_string(p[1])));
   close(p[1]);
   EXPECT_TRUE(w.write(samples.data(), 100));
   EXPECT_TRUE(w.sync());
