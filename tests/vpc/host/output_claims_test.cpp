@@ -5,6 +5,8 @@
 // going is refused before it changes anything; and a disk that fills up leaves a frame index of
 // whole lines that lists exactly the frames on disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +100,8 @@ TEST(OutputClaims, NamesPlantedAmongTheFramesAreReplacedNotWrittenThrough) {
   std::ofstream(frame(5)) << "one file under two frame names";
   fs::create_hard_link(frame(5), frame(6));
   ASSERT_EQ(mkfifo(frame(7).c_str(), 0644), 0);
+  // What a run killed in the middle of a frame leaves, for a frame this run does not write.
+  std::ofstream(dir / "F/.frame_999999.png.part") << "half a frame";
 
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames F --wav a.wav --log a.log"), 0) << slurp(dir / "../err");
   EXPECT_TRUE(slurp(dir / "a.wav") == slurp(dir / "r.wav"));
@@ -112,6 +116,7 @@ TEST(OutputClaims, NamesPlantedAmongTheFramesAreReplacedNotWrittenThrough) {
     EXPECT_TRUE(slurp(dir / "F" / name) == slurp(dir / "R" / name));
   }
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  EXPECT_FALSE(fs::exists(dir / "F/.frame_999999.png.part")) << "the stale temporary frame is left";
   expect_index_lists_the_frames_on_disk(dir / "F");
 }
 
@@ -129,24 +134,41 @@ TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
           "--log", "a.log", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The first run has begun once its WAV holds more than its header.
-  for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44); ++i)
+  // The first run has begun once its WAV holds more than its header and its tenth frame is written.
+  for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44 &&
+                                fs::exists(dir / "F/frame_000010.png"));
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string frame_10 = slurp(dir / "F/frame_000010.png");
+  const std::string frame_dir = " a name of the frame directory " + fs::canonical(dir / "F").string() +
+                                ", which is in use by another process\n";
   const struct {
     const char* args;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"--wav a.wav", "xmshow: a.wav is in use by another process\n"},
       {"--wav b.wav --log a.log", "xmshow: a.log is in use by another process\n"},
       {"--frames F --wav b.wav --log b.log", "xmshow: the frame directory F is in use by another process\n"},
       {"--frames G --log b.log --wav ./a.wav", "xmshow: ./a.wav is in use by another process\n"},
+      // Names the first run has written or will write among its frames.
+      {"--wav F/frame_000010.png", "xmshow: F/frame_000010.png is" + frame_dir},
+      {"--wav b.wav --log F/frame_099999.png", "xmshow: F/frame_099999.png is" + frame_dir},
+      {"--log F/.frame_099999.png.part", "xmshow: F/.frame_099999.png.part is" + frame_dir},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 ") + c.args), 2);
     EXPECT_EQ(slurp(dir / "../err"), c.message);
-    for (const char* made : {"b.wav", "b.log", "G"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
+    for (const char* made : {"b.wav", "b.log", "G", "F/frame_099999.png", "F/.frame_099999.png.part"})
+      EXPECT_FALSE(fs::exists(dir / made)) << made;
+    EXPECT_TRUE(slurp(dir / "F/frame_000010.png") == frame_10) << "a frame of the first run changed";
   }
+  // A lock held by a process that is not a run says the same.
+  ASSERT_EQ(std::system(("cd " + q(dir) + " && touch held.log && flock -n held.log sh -c " +
+                         q(q(kXmshow) + " --headless --seconds 1 --log held.log 2>../err; test $? = 2"))
+                            .c_str()),
+            0);
+  EXPECT_EQ(slurp(dir / "../err"), "xmshow: held.log is in use by another process\n");
   kill(first, SIGTERM);
   int raw = 0;
   ASSERT_EQ(waitpid(first, &raw, 0), first);
@@ -239,6 +261,107 @@ TEST(OutputClaims, AnIndexLineThatCannotBeWrittenTakesItsFrameWithIt) {
   ASSERT_EQ(WEXITSTATUS(raw), 0);
   EXPECT_GT(listed_frames(dir / "F").size(), 10u);
   expect_index_lists_the_frames_on_disk(dir / "F");
+}
+
+// A fifo another run streams to, and a frame directory holding a file of another run under a
+// frame's name, are that run's: a second run naming the fifo, or making the directory its frame
+// directory (whose frames would replace that file), is refused before it changes anything.
+TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
+  const fs::path dir = temp_dir("claims_fifo");
+  ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0644), 0);
+  fs::create_directories(dir / "G");
+  // The fifo's reader takes everything until the first run ends.
+  std::thread reader([&] { slurp(dir / "ff"); });
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execl(kXmshow.c_str(), kXmshow.c_str(), "--headless", "--seconds", "100000", "--wav", "ff", "--log",
+          "G/frame_000001.png", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 2000 && !(fs::exists(dir / "G/frame_000001.png") && fs::file_size(dir / "G/frame_000001.png") > 0);
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--log ff", "xmshow: ff is in use by another process\n"},
+      {"--wav ff --log b.log", "xmshow: ff is in use by another process\n"},
+      {"--frames G", "xmshow: the frame directory G is in use by another process\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 ") + c.args), 2);
+    EXPECT_EQ(slurp(dir / "../err"), c.message);
+    EXPECT_FALSE(fs::exists(dir / "b.log"));
+    EXPECT_FALSE(fs::exists(dir / "G/frames.tsv"));
+  }
+  kill(first, SIGTERM);
+  int raw = 0;
+  ASSERT_EQ(waitpid(first, &raw, 0), first);
+  reader.join();
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM);
+  EXPECT_TRUE(slurp(dir / "G/frame_000001.png").ends_with("\texit\t143\n"));
+}
+
+// A refused run takes away only what is still its own. While the run below waits for its WAV
+// fifo's reader, another process moves a file of its own to the run's new frame index, or
+// another run makes a directory this run made on the way to its frame directory its own frame
+// directory (and locks it, as a run does the moment it opens it); the run is then refused, its
+// log being in a directory that does not exist. The moved file stays, and so does the directory
+// the other run holds.
+TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
+  for (const bool directory_taken : {false, true}) {
+    SCOPED_TRACE(directory_taken ? "a directory taken by another run" : "a file moved to the index");
+    const fs::path dir = temp_dir("claims_own");
+    ASSERT_EQ(mkfifo((dir / "w.fifo").c_str(), 0644), 0);
+    HostOptions o;
+    o.frames_dir = (dir / "out/F").string();
+    o.wav_path = (dir / "w.fifo").string();
+    o.log_path = (dir / "nope/x.log").string();
+    int reader = -1, other_run = -1;
+    {
+      HeadlessHost host(o);
+      host.set_notes([&](const std::string&) {
+        if (directory_taken) {
+          other_run = open((dir / "out").c_str(), O_RDONLY | O_DIRECTORY);
+          EXPECT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+        } else {
+          std::ofstream(dir / "theirs") << "another process's file";
+          fs::rename(dir / "theirs", dir / "out/F/frames.tsv");
+        }
+        reader = open((dir / "w.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+      });
+      EXPECT_EQ(host.open_outputs(), "cannot create " + o.log_path + ": No such file or directory");
+    }
+    if (directory_taken) {
+      EXPECT_TRUE(fs::is_directory(dir / "out")) << "the directory another run holds is gone";
+      EXPECT_FALSE(fs::exists(o.frames_dir)) << "the run's own frame directory is left";
+    } else {
+      EXPECT_EQ(slurp(dir / "out/F/frames.tsv"), "another process's file");
+    }
+    close(reader);
+    if (other_run >= 0) close(other_run);
+  }
+}
+
+// A run that has locked an output checks that the name still leads to the file it opened: a
+// file taken away in between (by another run's clean-up) is not written to where no name leads;
+// the run opens the name again.
+TEST(OutputClaims, AFileTakenAwayBeforeItsLockIsOpenedAgain) {
+  const fs::path dir = temp_dir("claims_moved");
+  const std::string path = (dir / "a.wav").string();
+  OutputFile f;
+  ASSERT_TRUE(f.claim(path));
+  ASSERT_TRUE(f.created());
+  fs::remove(path);
+  EXPECT_EQ(f.lock(), OutputFile::Lock::kMoved);
+  EXPECT_FALSE(f.is_open());
+  ASSERT_TRUE(f.claim(path));
+  EXPECT_EQ(f.lock(), OutputFile::Lock::kTaken);
 }
 
 }  // namespace

@@ -498,4 +498,38 @@ TEST(Programs, CollidingOutputsAreRefusedAndNothingChanges) {
   }
 }
 
+// An output on the file of standard error, or of both standard streams, has that file to
+// itself: none of the program's text lands among its bytes, not even the message of a write that
+// failed (a directory stands where a frame goes), and the log's exit line still gives the reason.
+TEST(Programs, AnOutputOnTheFileOfStandardErrorGetsNoneOfTheProgramsText) {
+  const struct {
+    const char* program;
+    const char* output;
+    const char* streams;
+    const char* file;  // what the output is, in the run's directory
+  } cases[] = {
+      {"xmshow", "--log /dev/stdout", ">run.txt 2>&1 </dev/null", "run.txt"},
+      {"modshow", "--wav /dev/stdout --log a.log", ">snd.wav 2>&1 </dev/null", "snd.wav"},
+      {"modshow", "--wav /dev/stderr --log a.log", ">/dev/null 2>w.wav </dev/null", "w.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.output + " " + c.streams);
+    const fs::path dir = temp_dir("stderr_output");
+    fs::create_directories(dir / "out/frame_000010.png");
+    const int status =
+        run_in(dir, c.program, "--headless --seconds 3 --frames out " + std::string(c.output), c.streams);
+    EXPECT_EQ(status, 2);
+    const std::string reason = "cannot write out/frame_000010.png: Is a directory";
+    const std::string bytes = slurp(dir / c.file);
+    EXPECT_EQ(bytes.find(c.program + std::string(": ")), std::string::npos) << "the program's text is in the output";
+    if (std::string(c.output) == "--log /dev/stdout") {
+      EXPECT_TRUE(bytes.starts_with("0.")) << bytes;
+      EXPECT_TRUE(bytes.ends_with("\texit\t2\t" + reason + "\n")) << bytes;
+    } else {
+      vpc::host::testing::expect_exact_wav(bytes);
+      EXPECT_TRUE(slurp(dir / "a.log").ends_with("\texit\t2\t" + reason + "\n"));
+    }
+  }
+}
+
 }  // namespace
