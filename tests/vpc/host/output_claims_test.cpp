@@ -50,6 +50,21 @@ int run_xmshow(const fs::path& dir, const std::string& args) {
   return testing::run_in(dir, "xmshow", "--headless " + args, ">/dev/null 2>../err </dev/null");
 }
 
+// Starts xmshow headless in `dir` with the arguments, for a run far longer than any test: the
+// stop signals end it as they would a run started from a shell. Returns its process id.
+pid_t start_long_run(const fs::path& dir, std::vector<std::string> args) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  args.insert(args.begin(), {kXmshow, "--headless", "--seconds", "100000"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the
 // same names: every file that was there is as it was, and what the refused run made is gone.
 TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
@@ -125,15 +140,8 @@ TEST(OutputClaims, NamesPlantedAmongTheFramesAreReplacedNotWrittenThrough) {
 // anything, and the first run ends with its files whole.
 TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
   const fs::path dir = temp_dir("claims_locked");
-  const pid_t first = fork();
+  const pid_t first = start_long_run(dir, {"--frames", "F", "--wav", "a.wav", "--log", "a.log"});
   ASSERT_GE(first, 0);
-  if (first == 0) {
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execl(kXmshow.c_str(), kXmshow.c_str(), "--headless", "--seconds", "100000", "--frames", "F", "--wav", "a.wav",
-          "--log", "a.log", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // The first run has begun once its WAV holds more than its header and its tenth frame is written.
   for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44 &&
                                 fs::exists(dir / "F/frame_000010.png"));
@@ -272,15 +280,8 @@ TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
   fs::create_directories(dir / "G");
   // The fifo's reader takes everything until the first run ends.
   std::thread reader([&] { slurp(dir / "ff"); });
-  const pid_t first = fork();
+  const pid_t first = start_long_run(dir, {"--wav", "ff", "--log", "G/frame_000001.png"});
   ASSERT_GE(first, 0);
-  if (first == 0) {
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execl(kXmshow.c_str(), kXmshow.c_str(), "--headless", "--seconds", "100000", "--wav", "ff", "--log",
-          "G/frame_000001.png", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   for (int i = 0; i < 2000 && !(fs::exists(dir / "G/frame_000001.png") && fs::file_size(dir / "G/frame_000001.png") > 0);
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
