@@ -202,7 +202,7 @@ TEST(Options, UsageStatesEveryExitStatus) {
   const std::string u = usage(kInfo);
   const std::string statuses = u.substr(u.find("Exit status:"));
   for (const char* says : {"the program's own", "255 for an error of its own", "2 for a bad command line",
-                           "a missing data directory", "outputs that collide", "that another run is writing",
+                           "a missing data directory", "outputs that collide", "that another process holds",
                            "an output that cannot be written",
                            "a display lost mid-run", "3 for a machine fault"})
     EXPECT_NE(statuses.find(says), std::string::npos) << says;
