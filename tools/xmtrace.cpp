@@ -25,6 +25,7 @@
 #include "vpc/soundkit/soundkit.h"
 #include "vpc/soundkit/xm_file.h"
 #include "tools/module_file.h"
+#include "tools/trace_output.h"
 
 namespace fs = std::filesystem;
 
