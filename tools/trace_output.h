@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,12 +11,16 @@
 
 namespace tools {
 
-// The trace on the standard output. A write that fails (a full device; a closed pipe where
-// SIGPIPE is ignored, else the signal ends the tool as it ends any filter) ends the trace: the
-// tool then says so in one line and ends with kBadInput, never with 0 for a trace it lost.
+// The trace on the standard output. A write that fails (a full device, the file size limit; a
+// closed pipe where SIGPIPE is ignored, else the signal ends the tool as it ends any filter) ends
+// the trace: the tool then says so in one line and ends with kBadInput, never with 0 for a trace
+// it lost.
 class TraceOutput {
  public:
-  explicit TraceOutput(const char* tool) : tool_(tool) {}
+  // Ignores SIGXFSZ, as the shows do: a write past the file size limit (`ulimit -f`) then fails
+  // with EFBIG and is said like any failed write, where the signal would end the tool without a
+  // word. This holds for every file the tool writes from then on.
+  explicit TraceOutput(const char* tool) : tool_(tool) { std::signal(SIGXFSZ, SIG_IGN); }
 
   // Writes `text` unless an earlier write failed; false once one has.
   bool put(std::string_view text) {

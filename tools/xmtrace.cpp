@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
   // all is said so here, whatever its size.
   vpc::soundkit::XmLayout layout;
   if (const int err = vpc::soundkit::read_xm_layout(*bytes, layout)) return tools::not_playable("xmtrace", file, refusal(err));
+  // Set up before the scratch copy, which the file size limit can cut as well.
+  tools::TraceOutput out("xmtrace");
   tools::ScratchDir dir;
   if (const int err = dir.create("xmtrace")) {
     std::fprintf(stderr, "xmtrace: cannot create a scratch directory in %s: %s\n", dir.parent().c_str(), std::strerror(err));
@@ -116,7 +118,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmtrace: cannot write the module into %s: %s\n", dir.path(), std::strerror(err));
     return tools::kBadInput;
   }
-  tools::TraceOutput out("xmtrace");
   try {
     return trace(dir, file, out);
   } catch (const vpc::Terminate&) {  // the kit ended the run: its message is on stderr

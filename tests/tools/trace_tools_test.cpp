@@ -304,6 +304,44 @@ TEST_F(TraceTools, ATraceThatCannotBeWrittenFails) {
   }
 }
 
+// A write past the file size limit (`ulimit -f`) is a failed write like any other, though the
+// tool starts with SIGXFSZ at its default action, which would end it without a word: status 2
+// and one line with the reason. xmtrace's scratch copy meets the limit before the trace unless
+// the limit leaves it room; the trace then meets it on an output that already holds as much.
+TEST_F(TraceTools, AWriteBeyondTheFileSizeLimitFails) {
+  const std::string mod = SHOWS_BINARY_DIR "/data/modshow/coplurd.mod";
+  const std::string xm = SHOWS_BINARY_DIR "/data/xmshow/quendral.xm";
+  const rlim_t xm_size = fs::file_size(xm);
+  const struct {
+    const char* tool;
+    std::string module;
+    rlim_t limit;
+    rlim_t output_holds;  // bytes in the output file, which the tool appends to
+    bool trace_cut;       // the trace, not the copy, meets the limit: it fills the output up to it
+    std::string says;     // the message up to the reason
+  } cases[] = {
+      {"modtrace", mod, 2048, 0, true, "modtrace: cannot write the standard output"},
+      {"xmtrace", xm, 2048, 0, false, "xmtrace: cannot write the module into " + tmp().string() + "/xmtrace."},
+      {"xmtrace", xm, xm_size + 4096, xm_size, true, "xmtrace: cannot write the standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out_file = file("out", std::string(c.output_holds, '#'));
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    const pid_t pid = start(c.tool, {c.module}, out, {}, c.limit);
+    ::close(out);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(ending(raw), exited_with(2));
+    const std::string err = slurp(dir_ / "err");
+    EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(": File too large\n")) << err;
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_EQ(fs::file_size(out_file), c.trace_cut ? c.limit : c.output_holds);
+  }
+}
+
 // A trace starts with a header line naming its columns, then its rows: a MOD module's ticks,
 // an XM module's rows (xmtrace's sync values, zero or more, are the last fields).
 TEST_F(TraceTools, ATraceStartsWithAHeaderLine) {
