@@ -16,6 +16,7 @@
 
 #include "modshow/player/player.h"
 #include "tools/module_file.h"
+#include "tools/trace_output.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// What the trace tools share: their command line (one module FILE, the tool's own options with
-// a value each, --help), the reading of the FILE whole, checked as the shows check their data
-// files: a regular file (not a directory, a fifo or a device, which could block or never end)
-// of bounded size, and the trace's standard output, whose loss ends the trace. Whatever is wrong
-// is said in one line on stderr and ends the tool with status 2.
+// What the trace tools share on their input: their command line (one module FILE, the tool's
+// own options with a value each, --help) and the reading of the FILE whole, checked as the shows
+// check their data files: a regular file (not a directory, a fifo or a device, which could block
+// or never end) of bounded size. Whatever is wrong is said in one line on stderr and ends the
+// tool with status 2.
 #pragma once
 #include <sys/stat.h>
 
@@ -68,33 +68,6 @@ inline int not_playable(const char* tool, const std::string& path, const std::st
   std::fprintf(stderr, "%s: %s: not a playable module: %s\n", tool, path.c_str(), why.c_str());
   return kBadInput;
 }
-
-// The trace on the standard output. A write that fails (a full device; a closed pipe where
-// SIGPIPE is ignored, else the signal ends the tool as it ends any filter) ends the trace: the
-// tool then says so in one line and ends with kBadInput, never with 0 for a trace it lost.
-class TraceOutput {
- public:
-  explicit TraceOutput(const char* tool) : tool_(tool) {}
-
-  // Writes `text` unless an earlier write failed; false once one has.
-  bool put(std::string_view text) {
-    if (error_ == 0 && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno ? errno : EIO;
-    return error_ == 0;
-  }
-  bool failed() const { return error_ != 0; }
-  // The status to end with once the trace is done: `status`, or kBadInput after one line on
-  // stderr when the trace, flushed now, did not all reach the standard output.
-  int finish(int status) {
-    if (error_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) error_ = errno ? errno : EIO;
-    if (error_ == 0) return status;
-    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", tool_, std::strerror(error_));
-    return kBadInput;
-  }
-
- private:
-  const char* tool_;
-  int error_ = 0;
-};
 
 // Far more than any module the machine's 16 MB of extended memory could hold.
 constexpr std::uint64_t kMaxModuleBytes = 64u << 20;

@@ -5,18 +5,17 @@
 // channel order.
 //
 // The kit reads modules only from the machine's data directory, so the file is copied into a
-// scratch directory of its own first. Exit status: 0; 2 for a bad command line, a file that
-// cannot be read (a directory, a fifo, a device or a file over 64 MB is refused) or one the kit
-// cannot play, or a standard output that cannot be written (one line saying why); 3 when the
-// machine faults.
-#include <unistd.h>
-
+// scratch directory of its own under $TMPDIR first; both are removed as soon as the kit holds
+// the module in memory, before the trace starts, and on any ending before that, a stop signal
+// or SIGPIPE included.
+// Exit status: 0; 2 for a bad command line, a file that cannot be read (a directory, a fifo, a
+// device or a file over 64 MB is refused) or one the kit cannot play, a scratch copy that cannot
+// be made, or a standard output that cannot be written (one line saying why); 3 when the machine
+// faults.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "vpc/machine/machine.h"
@@ -25,30 +24,14 @@
 #include "vpc/soundkit/soundkit.h"
 #include "vpc/soundkit/xm_file.h"
 #include "tools/module_file.h"
-
-namespace fs = std::filesystem;
+#include "tools/scratch_dir.h"
+#include "tools/trace_output.h"
 
 namespace {
 
 constexpr int kMachineFault = 3;
 constexpr vpc::ns_t kStep = 10 * vpc::kNsPerMs;
 constexpr vpc::ns_t kLimit = 4 * 3600 * vpc::kNsPerSecond;  // no module plays this long
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = (fs::temp_directory_path() / "xmtrace.XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // What is wrong with a module the kit refuses, as the trace tools say it.
 std::string refusal(int err) {
@@ -58,9 +41,9 @@ std::string refusal(int err) {
   return why;
 }
 
-int trace(const fs::path& dir, const std::string& file, tools::TraceOutput& out) {
+int trace(tools::ScratchDir& dir, const std::string& file, tools::TraceOutput& out) {
   vpc::MachineConfig cfg;
-  cfg.data_dir = dir.string();
+  cfg.data_dir = dir.path();
   cfg.settings["setup"] = "auto";
   vpc::Machine m(cfg);
   // stdout is the trace: the kit's console text is dropped, its error stream goes to stderr.
@@ -72,8 +55,10 @@ int trace(const fs::path& dir, const std::string& file, tools::TraceOutput& out)
   vpc::sound_setup_screen();
   vpc::sound_init();
   vpc::SoundModule module = 0;
-  if (const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module))
-    return tools::not_playable("xmtrace", file, refusal(err));
+  const int err = vpc::sound_load_module("module.xm", 1, nullptr, &module);
+  // The kit holds the module in memory now: the copy has served.
+  dir.remove();
+  if (err) return tools::not_playable("xmtrace", file, refusal(err));
   out.put("#time_ms\torder\tpattern\trow\tsync...\n");
   vpc::soundkit::Kit& kit = vpc::soundkit::Kit::of(m);
   vpc::sound_play_module(module, 0);
@@ -108,9 +93,10 @@ int main(int argc, char** argv) {
       "line, then one tab-separated line per row played: the virtual time in ms since the music\n"
       "started, the order position, the pattern, the row, then the row's sync values (effect W)\n"
       "in hexadecimal, in channel order.\n"
-      "Exit status: 0; 2 for a bad command line, a file that cannot be read or played, or a\n"
-      "standard output that cannot be written (one line on stderr says why); 3 when the machine\n"
-      "faults.\n",
+      "The file is copied into a scratch directory under $TMPDIR while the module is loaded.\n"
+      "Exit status: 0; 2 for a bad command line, a file that cannot be read or played, a scratch\n"
+      "copy that cannot be made, or a standard output that cannot be written (one line on stderr\n"
+      "says why); 3 when the machine faults.\n",
       {}};
   std::string file;
   std::map<std::string, std::string, std::less<>> values;
@@ -121,21 +107,19 @@ int main(int argc, char** argv) {
   // all is said so here, whatever its size.
   vpc::soundkit::XmLayout layout;
   if (const int err = vpc::soundkit::read_xm_layout(*bytes, layout)) return tools::not_playable("xmtrace", file, refusal(err));
-  ScratchDir dir;
-  if (dir.path().empty()) {
-    std::fprintf(stderr, "xmtrace: cannot create a scratch directory\n");
-    return tools::kBadInput;
-  }
-  std::ofstream copy(dir.path() / "module.xm", std::ios::binary);
-  copy.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  copy.close();
-  if (!copy) {
-    std::fprintf(stderr, "xmtrace: cannot write the module into %s\n", dir.path().c_str());
-    return tools::kBadInput;
-  }
+  // Set up before the scratch copy, which the file size limit can cut as well.
   tools::TraceOutput out("xmtrace");
+  tools::ScratchDir dir;
+  if (const int err = dir.create("xmtrace")) {
+    std::fprintf(stderr, "xmtrace: cannot create a scratch directory in %s: %s\n", dir.parent().c_str(), std::strerror(err));
+    return tools::kBadInput;
+  }
+  if (const int err = dir.write("module.xm", *bytes)) {
+    std::fprintf(stderr, "xmtrace: cannot write the module into %s: %s\n", dir.path(), std::strerror(err));
+    return tools::kBadInput;
+  }
   try {
-    return trace(dir.path(), file, out);
+    return trace(dir, file, out);
   } catch (const vpc::Terminate&) {  // the kit ended the run: its message is on stderr
     return kMachineFault;
   } catch (const vpc::Fault& f) {

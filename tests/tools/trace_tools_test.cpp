@@ -2,19 +2,30 @@
 // writes to, an endless device, a file too large for any module, a missing file) are refused at
 // once, without blocking or reading without end; a file that is read but is not a module the
 // tool can play is said to be so, with the true reason. Each is one line and status 2, as is a
-// bad command line; --help describes the tool; a trace starts with a header line.
+// bad command line; --help describes the tool; a trace starts with a header line. No run leaves
+// anything in the temporary directory (xmtrace's scratch copy of the module).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -23,6 +34,13 @@ namespace fs = std::filesystem;
 std::string slurp(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// What is left under `dir`, for a failure's message.
+std::string listing(const fs::path& dir) {
+  std::string names;
+  for (const auto& d : fs::recursive_directory_iterator(dir)) names += d.path().string() + "\n";
+  return names;
 }
 
 struct Result {
@@ -35,9 +53,15 @@ class TraceTools : public testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("trace_tools_test_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::create_directories(tmp());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  // Whatever a test did, no run of a tool left anything in its temporary directory.
+  void TearDown() override {
+    EXPECT_TRUE(fs::is_empty(tmp())) << listing(tmp());
+    fs::remove_all(dir_);
+  }
+  // The tools' $TMPDIR.
+  fs::path tmp() const { return dir_ / "tmp"; }
 
   // Runs build/TOOL with the arguments (a shell fragment). With `head`, only the first lines of
   // the standard output are kept and the tool ends at its next write; the status is then head's.
@@ -46,11 +70,12 @@ class TraceTools : public testing::Test {
     if (head > 0) cmd += " | head -n " + std::to_string(head);
     return shell(cmd + " >'" + (dir_ / "out").string() + "'");
   }
-  // build/TOOL with the arguments, its standard error into the file the Result reads.
+  // build/TOOL with the arguments, its standard error into the file the Result reads, its
+  // $TMPDIR tmp().
   std::string command(const std::string& tool, const std::string& args) const {
     // The timeout only turns a hang into a failure; a refusal takes milliseconds.
-    return "timeout 120 '" + std::string(SHOWS_BINARY_DIR) + "/" + tool + "' " + args + " 2>'" +
-           (dir_ / "err").string() + "' </dev/null";
+    return "TMPDIR='" + tmp().string() + "' timeout 120 '" + std::string(SHOWS_BINARY_DIR) + "/" + tool + "' " +
+           args + " 2>'" + (dir_ / "err").string() + "' </dev/null";
   }
   // Runs a shell command line; the Result has its status, the files "out" and "err".
   Result shell(const std::string& cmd) const {
@@ -66,10 +91,87 @@ class TraceTools : public testing::Test {
     return dir_ / name;
   }
 
+  // Starts build/TOOL with `args` on its own, for the tests that act on it while it runs: its
+  // standard output is `out` (opened close-on-exec, as the test's other descriptors, so that the
+  // tool holds no other end of a pipe), its standard error the file "err", its $TMPDIR `tmpdir`
+  // (tmp() unless said). It starts with the default actions for the signals the tests send or
+  // provoke, but those in `ignored`, and with `file_size_limit` (bytes; 0: none) as its
+  // RLIMIT_FSIZE (`ulimit -f`). Returns its pid.
+  pid_t start(const std::string& tool, const std::vector<std::string>& args, int out,
+              std::initializer_list<int> ignored = {}, rlim_t file_size_limit = 0, fs::path tmpdir = {}) const {
+    if (tmpdir.empty()) tmpdir = tmp();
+    std::vector<std::string> argv{std::string(SHOWS_BINARY_DIR) + "/" + tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env{"TMPDIR=" + tmpdir.string()};
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    // Everything the child needs is made before the fork.
+    const auto pointers = [](std::vector<std::string>& v) {
+      std::vector<char*> p;
+      for (std::string& s : v) p.push_back(s.data());
+      p.push_back(nullptr);
+      return p;
+    };
+    std::vector<char*> argp = pointers(argv), envp = pointers(env);
+    const std::string err = (dir_ / "err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
+      for (const int s : ignored) ::signal(s, SIG_IGN);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (file_size_limit > 0) {
+        const rlimit limit{file_size_limit, file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      }
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (e < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+      ::execve(argp[0], argp.data(), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
   fs::path dir_;
 };
 
 int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// Waits (20 s at the most) until `done` holds, looking often: some of the states waited for last
+// only milliseconds.
+bool eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return done();
+}
+
+// The first line read from `fd` (20 s at the most), without its newline; what came before the
+// end of the stream or the time limit otherwise.
+std::string read_line(int fd) {
+  std::string line;
+  char c = 0;
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, 20000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// The file NAME, `size` bytes whole, in a directory of `dir`.
+bool holds_file(const fs::path& dir, const std::string& name, std::uintmax_t size) {
+  std::error_code ec;
+  for (const auto& d : fs::directory_iterator(dir, ec))
+    if (fs::file_size(d.path() / name, ec) == size && !ec) return true;
+  return false;
+}
+
+// How a process ended, as the tests compare it.
+std::string killed_by(int sig) { return std::string("signal ") + strsignal(sig); }
+std::string exited_with(int status) { return "status " + std::to_string(status); }
+std::string ending(int raw) { return WIFSIGNALED(raw) ? killed_by(WTERMSIG(raw)) : exited_with(WEXITSTATUS(raw)); }
 
 TEST_F(TraceTools, RefuseWhatIsNotAModuleFile) {
   fs::create_directories(dir_ / "a_directory");
@@ -102,7 +204,8 @@ TEST_F(TraceTools, RefuseWhatIsNotAModuleFile) {
 }
 
 // A file each tool reads but cannot play: status 2 and one line with the true reason, whatever
-// the file's size (64 MB of zeros are no XM module, not a module too large for memory).
+// the file's size (64 MB of zeros are no XM module, not a module too large for memory). An XM
+// module too large for the machine is refused only by the kit, after xmtrace's scratch copy.
 TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
   const fs::path text = file("notes.txt", "not a module\n");
   const fs::path zeros = file("zeros.xm", "");
@@ -112,6 +215,8 @@ TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
   old[58] = 0x02;  // a version before 1.04
   old[59] = 0x01;
   const fs::path old_xm = file("old.xm", old);
+  const fs::path huge_xm = file("huge.xm", slurp(fs::path(SHOWS_BINARY_DIR) / "data/xmshow/quendral.xm"));
+  fs::resize_file(huge_xm, 17u << 20);
 
   const struct {
     const char* tool;
@@ -122,6 +227,7 @@ TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
       {"xmtrace", text, "not an XM module"},
       {"xmtrace", zeros, "not an XM module"},
       {"xmtrace", old_xm, "not an XM module"},
+      {"xmtrace", huge_xm, "larger than the machine's extended memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.input.string());
@@ -198,6 +304,44 @@ TEST_F(TraceTools, ATraceThatCannotBeWrittenFails) {
   }
 }
 
+// A write past the file size limit (`ulimit -f`) is a failed write like any other, though the
+// tool starts with SIGXFSZ at its default action, which would end it without a word: status 2
+// and one line with the reason. xmtrace's scratch copy meets the limit before the trace unless
+// the limit leaves it room; the trace then meets it on an output that already holds as much.
+TEST_F(TraceTools, AWriteBeyondTheFileSizeLimitFails) {
+  const std::string mod = SHOWS_BINARY_DIR "/data/modshow/coplurd.mod";
+  const std::string xm = SHOWS_BINARY_DIR "/data/xmshow/quendral.xm";
+  const rlim_t xm_size = fs::file_size(xm);
+  const struct {
+    const char* tool;
+    std::string module;
+    rlim_t limit;
+    rlim_t output_holds;  // bytes in the output file, which the tool appends to
+    bool trace_cut;       // the trace, not the copy, meets the limit: it fills the output up to it
+    std::string says;     // the message up to the reason
+  } cases[] = {
+      {"modtrace", mod, 2048, 0, true, "modtrace: cannot write the standard output"},
+      {"xmtrace", xm, 2048, 0, false, "xmtrace: cannot write the module into " + tmp().string() + "/xmtrace."},
+      {"xmtrace", xm, xm_size + 4096, xm_size, true, "xmtrace: cannot write the standard output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out_file = file("out", std::string(c.output_holds, '#'));
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    const pid_t pid = start(c.tool, {c.module}, out, {}, c.limit);
+    ::close(out);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(ending(raw), exited_with(2));
+    const std::string err = slurp(dir_ / "err");
+    EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with(": File too large\n")) << err;
+    EXPECT_EQ(lines(err), 1) << err;
+    EXPECT_EQ(fs::file_size(out_file), c.trace_cut ? c.limit : c.output_holds);
+  }
+}
+
 // A trace starts with a header line naming its columns, then its rows: a MOD module's ticks,
 // an XM module's rows (xmtrace's sync values, zero or more, are the last fields).
 TEST_F(TraceTools, ATraceStartsWithAHeaderLine) {
@@ -220,6 +364,94 @@ TEST_F(TraceTools, ATraceStartsWithAHeaderLine) {
     const std::string row = r.out.substr(header.size() + 1, r.out.find('\n', header.size() + 1) - header.size() - 1);
     EXPECT_NE(row[0], '#');
     EXPECT_GE(std::count(row.begin(), row.end(), '\t') + 1, 4) << row;
+  }
+}
+
+// xmtrace's scratch copy of the module lives only while the kit loads it: it is gone once the
+// trace starts, and an ending in the meantime takes it away too. A stop signal, from the
+// directory's creation on, still ends the tool by that signal; a closed pipe still ends it by
+// SIGPIPE; a signal it was started with ignored stays ignored (a background job's SIGINT).
+TEST_F(TraceTools, XmtraceLeavesNoScratchCopy) {
+  const fs::path module = fs::path(SHOWS_BINARY_DIR) / "data/xmshow/quendral.xm";
+  const std::uintmax_t module_size = fs::file_size(module);
+  enum When { kDirectoryMade, kCopyWritten, kTraceStarted };
+  const struct {
+    int sent;  // 0: none; the test closes its end of the pipe after it in any case
+    When when;
+    std::initializer_list<int> ignored;
+    int ends_by;  // the signal that ends the tool; 0: it exits with status 2
+  } cases[] = {
+      {SIGINT, kDirectoryMade, {}, SIGINT},
+      {SIGTERM, kDirectoryMade, {}, SIGTERM},
+      {SIGHUP, kDirectoryMade, {}, SIGHUP},
+      {SIGINT, kCopyWritten, {}, SIGINT},
+      {SIGTERM, kCopyWritten, {}, SIGTERM},
+      {SIGHUP, kCopyWritten, {}, SIGHUP},
+      {SIGTERM, kTraceStarted, {}, SIGTERM},
+      {0, kTraceStarted, {}, SIGPIPE},
+      {0, kTraceStarted, {SIGPIPE}, 0},
+      {SIGINT, kCopyWritten, {SIGINT}, SIGPIPE},
+      {SIGHUP, kCopyWritten, {SIGHUP, SIGPIPE}, 0},
+  };
+  const fs::path tmp = this->tmp();
+  for (const auto& c : cases) {
+    const char* const instants[] = {"the scratch directory made", "the copy written", "the trace started"};
+    std::string ignored;
+    for (const int s : c.ignored) ignored += std::string(" ") + strsignal(s);
+    SCOPED_TRACE(std::string("signal ") + (c.sent ? strsignal(c.sent) : "none") + " once " + instants[c.when] +
+                 ", ignored:" + ignored);
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    const pid_t pid = start("xmtrace", {module.string()}, pipe_fds[1], c.ignored);
+    ::close(pipe_fds[1]);
+    switch (c.when) {
+      case kDirectoryMade:
+        EXPECT_TRUE(eventually([&] { return !fs::is_empty(tmp); })) << "no scratch directory seen";
+        break;
+      case kCopyWritten:
+        EXPECT_TRUE(eventually([&] { return holds_file(tmp, "module.xm", module_size); })) << "no whole copy seen";
+        break;
+      case kTraceStarted:
+        EXPECT_EQ(read_line(pipe_fds[0]).rfind("#time_ms\t", 0), 0u);
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the copy outlives the loading:\n" << listing(tmp);
+        break;
+    }
+    if (c.sent) ::kill(pid, c.sent);
+    ::close(pipe_fds[0]);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(ending(raw), c.ends_by ? killed_by(c.ends_by) : exited_with(2)) << slurp(dir_ / "err");
+    EXPECT_TRUE(fs::is_empty(tmp)) << listing(tmp);
+  }
+}
+
+// xmtrace says in one line why it cannot make its scratch copy, and ends with status 2; a
+// temporary directory's name too long for a path is one of the reasons, not an overflow.
+TEST_F(TraceTools, XmtraceSaysWhyItCannotMakeItsScratchCopy) {
+  const fs::path module = fs::path(SHOWS_BINARY_DIR) / "data/xmshow/quendral.xm";
+  const fs::path not_a_directory = file("plain", "");
+  const struct {
+    fs::path tmpdir;
+    const char* why;
+  } cases[] = {
+      {dir_ / "missing", "No such file or directory"},
+      {not_a_directory, "Not a directory"},
+      {"/" + std::string(5000, 'd'), "File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir.string().substr(0, 100));
+    const int out = ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    const pid_t pid = start("xmtrace", {module.string()}, out, {}, 0, c.tmpdir);
+    ::close(out);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_EQ(ending(raw), exited_with(2));
+    EXPECT_EQ(slurp(dir_ / "err"),
+              "xmtrace: cannot create a scratch directory in " + c.tmpdir.string() + ": " + c.why + "\n");
+    EXPECT_EQ(slurp(dir_ / "out"), "");
   }
 }
 
