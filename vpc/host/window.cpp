@@ -181,7 +181,7 @@ class WindowHost final : public Host {
   }
 
   // SDL's video, the window and its renderer, or why not in open_error_. Run under
-  // x11_open_guarded(): between its SDL calls no object with a destructor is alive.
+  // x11_open_guarded(): between its SDL and X calls no object with a destructor is alive.
   void open_video() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       open_error_ = std::string("no display: ") + SDL_GetError();
@@ -224,14 +224,16 @@ class WindowHost final : public Host {
   }
 
   // "the window cannot be opened on the display ...: why" for a window or renderer that SDL
-  // cannot create on a display it reached.
+  // cannot create on a display it reached. What it needs of the display is read first, into
+  // plain data: no string is alive while Xlib may find the connection broken and jump out.
   std::string cannot_open() const {
-    std::string name = x11_display_name(window_);
+    const X11Screen screen = x11_screen(window_);
+    const char* name = screen.name;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (name.empty() && driver && std::strcmp(driver, "x11") == 0 && std::getenv("DISPLAY")) name = std::getenv("DISPLAY");
-    std::string why = x11_colour_shortfall(window_);
+    if (!*name && driver && std::strcmp(driver, "x11") == 0 && std::getenv("DISPLAY")) name = std::getenv("DISPLAY");
+    std::string why = x11_colour_shortfall(screen);
     if (why.empty()) why = SDL_GetError();
-    return "the window cannot be opened on the display" + (name.empty() ? std::string() : " " + name) + ": " + why;
+    return "the window cannot be opened on the display" + (*name ? " " + std::string(name) : std::string()) + ": " + why;
   }
 
   // The window's frame (title bar and borders) counts towards what must fit the usable area.

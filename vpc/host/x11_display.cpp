@@ -14,9 +14,16 @@ namespace vpc::host {
 namespace {
 
 std::atomic<bool> g_lost{false};
-char g_lost_name[64] = "";
+char g_lost_name[sizeof X11Screen::name] = "";
 // Where a connection lost during the window's opening goes back to; null at other times.
 std::jmp_buf* g_opening = nullptr;
+
+// The display's name into `to`, cut short to fit and always ended.
+void copy_name(Display* d, char (&to)[sizeof X11Screen::name]) {
+  const char* name = DisplayString(d);
+  std::strncpy(to, name ? name : "", sizeof to - 1);
+  to[sizeof to - 1] = '\0';
+}
 
 // Xlib calls the error handler, and then the display's exit handler, from inside the call that
 // found the connection broken. While the window opens, the handler goes back to the start of the
@@ -25,8 +32,7 @@ std::jmp_buf* g_opening = nullptr;
 // exit handler set on the window's display lets that call return instead of ending the process.
 int note_io_error(Display* d) {
   if (!g_lost.load()) {
-    const char* name = DisplayString(d);
-    std::strncpy(g_lost_name, name ? name : "", sizeof g_lost_name - 1);
+    copy_name(d, g_lost_name);
     g_lost.store(true);
   }
   if (std::jmp_buf* opening = g_opening) {
@@ -47,19 +53,23 @@ Display* x11_display(SDL_Window* window) {
 
 }  // namespace
 
-std::string x11_display_name(SDL_Window* window) {
+X11Screen x11_screen(SDL_Window* window) {
+  X11Screen screen;
   Display* d = x11_display(window);
-  return d ? DisplayString(d) : "";
+  if (!d) return screen;
+  screen.on_x11 = true;
+  copy_name(d, screen.name);
+  const int number = DefaultScreen(d);
+  screen.depth = DefaultDepth(d, number);
+  screen.visual_class = DefaultVisual(d, number)->c_class;
+  return screen;
 }
 
-std::string x11_colour_shortfall(SDL_Window* window) {
-  Display* d = x11_display(window);
-  if (!d) return "";
-  const int screen = DefaultScreen(d);
-  const int depth = DefaultDepth(d, screen);
-  const int c_class = DefaultVisual(d, screen)->c_class;
-  if (depth >= 15 && (c_class == TrueColor || c_class == DirectColor)) return "";
-  return "its screen has " + std::to_string(depth) + "-bit colour" +
+std::string x11_colour_shortfall(const X11Screen& screen) {
+  if (!screen.on_x11) return "";
+  const int c_class = screen.visual_class;
+  if (screen.depth >= 15 && (c_class == TrueColor || c_class == DirectColor)) return "";
+  return "its screen has " + std::to_string(screen.depth) + "-bit colour" +
          (c_class == PseudoColor || c_class == StaticColor || c_class == GrayScale || c_class == StaticGray
               ? " from a palette"
               : "") +

@@ -9,19 +9,29 @@ struct SDL_Window;
 
 namespace vpc::host {
 
-// The X display's name (":0"), or "" when the window is not on X.
-std::string x11_display_name(SDL_Window* window);
+// What the window host needs to know of the X display under a window, read from the display in
+// one go into plain data: the messages are made from it afterwards, so that nothing with a
+// destructor is alive while Xlib may find the connection broken (see x11_open_guarded()).
+struct X11Screen {
+  bool on_x11 = false;   // the window is on an X display; the rest is left as it is when not
+  char name[64] = "";    // the display's name (":0"), cut short to fit
+  int depth = 0;         // bits per pixel of the default screen's visual
+  int visual_class = 0;  // that visual's class (TrueColor, PseudoColor, ... of <X11/X.h>)
+};
 
-// Why the window's X screen cannot show the window ("its screen has 8-bit colour ..."), or ""
-// when its colours are enough or the window is not on X.
-std::string x11_colour_shortfall(SDL_Window* window);
+// The display under `window`; on_x11 is false when there is no window or it is not on X.
+X11Screen x11_screen(SDL_Window* window);
+
+// Why `screen` cannot show the window ("its screen has 8-bit colour ..."), or "" when its
+// colours are enough or it is not an X screen. Makes no call to the display.
+std::string x11_colour_shortfall(const X11Screen& screen);
 
 // Runs `open(context)`, the opening of SDL's video and the window, so that a connection to an
 // X display lost meanwhile does not end the process: the Xlib call that finds it broken never
 // returns into the opening, which is cut short there, and the result is false. SDL's video is
 // then left half made: nothing of it may be called again, its closing included. True when the
 // opening ran to its end (x11_display_lost() can still turn true later). `open` must hold no
-// object with a destructor across its SDL calls, since they may not return.
+// object with a destructor across its SDL and X calls, since they may not return.
 bool x11_open_guarded(void (*open)(void* context), void* context);
 
 // From now on a lost connection to the window's X display does not end the process: the

@@ -36,6 +36,7 @@
 #include "tests/vpc/host/run_files.h"
 #include "tests/vpc/host/test_files.h"
 #include "vpc/host/window.h"
+#include "vpc/host/x11_display.h"
 #include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
@@ -283,6 +284,21 @@ TEST(Window, TakesTheLargestScaleThatFitsTheScreen) {
   EXPECT_EQ(host->finish(m, 0), "");
 }
 
+// What the window host reads of the display under its window: the test display's name and its
+// 24-bit true-colour screen, which is enough for the window.
+TEST(Window, ReadsTheScreenUnderTheWindow) {
+  if (VirtualDisplay::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  TestWindow t(1);
+  ASSERT_NE(t.host, nullptr);
+  SDL_Window* window = find_window();
+  ASSERT_NE(window, nullptr);
+  const X11Screen screen = x11_screen(window);
+  EXPECT_TRUE(screen.on_x11);
+  EXPECT_EQ(std::string(screen.name), VirtualDisplay::display());
+  EXPECT_EQ(screen.depth, 24);
+  EXPECT_EQ(screen.visual_class, TrueColor);
+  EXPECT_EQ(x11_colour_shortfall(screen), "");
+}
 
 std::array<std::uint8_t, 3> pixel(SDL_Renderer* renderer, int x, int y) {
   std::array<std::uint8_t, 3> px{};
