@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vpc/host/frame_names.h"
 #include "vpc/host/output_file.h"
 
 namespace vpc::host {
@@ -88,13 +89,6 @@ bool is_inside_directory(const Place& p, const struct stat& dir) {
   }
 }
 
-// The names the frame writer gives its PNG files, frame_*.png, and the temporary names it writes
-// them under first, .frame_*.png.part.
-bool is_frame_name(const std::string& name) {
-  const std::string base = name.starts_with(".") && name.ends_with(".part") ? name.substr(1, name.size() - 6) : name;
-  return base.size() > 10 && base.starts_with("frame_") && base.ends_with(".png");
-}
-
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The files of the data directory, the program's inputs.
@@ -137,7 +131,7 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
   if (!opts.frames_dir.empty()) {
     const std::string label = "--frames " + quoted(opts.frames_dir);
     outputs.push_back(place(label, opts.frames_dir));
-    const std::string index = (fs::path(opts.frames_dir) / "frames.tsv").string();
+    const std::string index = (fs::path(opts.frames_dir) / kFrameIndexName).string();
     outputs.push_back(place(quoted(index) + " of " + label, index));
   }
 
@@ -153,7 +147,8 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
     if (same_file(f, dir)) return f.label + " is the frame directory of " + dir.label;
     if (path_is_under(dir.path, f.path)) return f.label + " would hold the frame directory of " + dir.label;
     const bool in_dir = f.dir_exists && dir.exists ? same_inode(f.dir, dir.st) : f.path.parent_path() == dir.path;
-    if (in_dir && is_frame_name(f.path.filename().string()))
+    const std::string name = f.path.filename().string();
+    if (in_dir && (is_frame_name(name) || is_temporary_frame_name(name)))
       return f.label + " is a frame file of " + dir.label;
     if (same_file(f, index)) return f.label + " and " + index.label + " are one file";
   }
