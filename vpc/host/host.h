@@ -20,6 +20,7 @@
 #include "vpc/host/log_writer.h"
 #include "vpc/host/options.h"
 #include "vpc/host/output_file.h"
+#include "vpc/host/outputs.h"
 #include "vpc/host/wav_writer.h"
 #include "vpc/machine/machine.h"
 
@@ -44,15 +45,15 @@ class Host : public FrameSink {
   // Where the host's notes go, one line each: the wait for a fifo's reader, the recording's
   // stop at the WAV format's limit.
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
-  // Opens the output files and the frame directory: "" or why the run is refused. Nothing is
-  // emptied or written until every output is open and locked against other runs; the WAV's
-  // header and the frame index's header line are in their files when it returns. A stop signal
-  // during a wait for a fifo's reader leaves that output unopened. When an output cannot be
-  // opened, every file that was there is left as it was, and the files and directories this
-  // call created are taken away again. Once all are open the run has begun: a file that then
-  // cannot be emptied or given its header ends the run as soon as it starts, like any failed
-  // write, with every other output emptied.
+  // Opens the output files and the frame directory (outputs.h): "" or why the run is refused.
+  // A refused run has changed nothing and taken away what it made. A stop signal during a wait
+  // for a fifo's reader is a run that does not begin either, with no message: begun() tells.
+  // Once every output is held the run has begun: a file that then cannot be emptied or given its
+  // header ends the run as soon as it starts, like any failed write, with every other output
+  // emptied.
   std::string open_outputs();
+  // True once open_outputs() has begun the run.
+  bool begun() const { return outputs_.held(); }
   // True when an output is the file that descriptor `fd` writes to (--wav /dev/stdout).
   bool writes_to(int fd) const;
   // The program's entry point on m, from start to finish: a DOS terminate, the host's stop and
@@ -106,33 +107,19 @@ class Host : public FrameSink {
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;
-  // True when an output is a terminal (--log /dev/tty, --wav /dev/stdout on a terminal).
-  bool writes_to_terminal() const;
-  // open_outputs() without the clean-up of a failure; the directories it made go to `made_dirs`.
-  std::string claim_outputs(std::vector<std::string>& made_dirs);
-  // Empties the claimed outputs not yet started (with `created_only`, only the files the run
-  // created) and writes their headers: "" or the first failure.
-  std::string start_outputs(bool created_only);
-  // Makes the frame directory where needed, opens it and takes its lock.
-  std::string open_frame_directory(std::vector<std::string>& made_dirs);
-  void close_frame_directory();
-  // Removes the directories a refused run made, where they are empty and no other run holds them.
-  static void remove_directories(const std::vector<std::string>& made_dirs);
-  // Removes the temporary frame files a run killed outright left in the frame directory.
-  void clear_temporary_frames();
-  // The exit event with the run's status and `err`, taken into the log's lines.
-  void add_exit_line(Machine& m, const std::string& err);
+  // The run's exit line, with the status the run ends with and `err`, written as the log's last
+  // line: false when that failed.
+  bool write_exit_line(Machine& m, int status, const std::string& err);
 
   Machine* m_ = nullptr;
   Periodic slice_;
   KeyScript keys_;
-  WavWriter wav_;
-  LogWriter log_;
+  Outputs outputs_;
+  WavWriter& wav_ = outputs_.wav();
+  LogWriter& log_ = outputs_.log();
   std::vector<std::int16_t> audio_;
   std::function<void(const std::string&)> note_;
   std::string output_error_;  // the first output failure of the run
-  int frames_fd_ = -1;        // the frame directory, locked for the run
-  OutputFile index_;          // DIR/frames.tsv
   bool wav_full_said_ = false;
   int exit_status_ = 0;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date

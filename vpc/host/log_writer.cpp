@@ -2,16 +2,7 @@
 
 namespace vpc::host {
 
-bool LogWriter::start() {
-  pending_.clear();
-  if (out_.start()) return true;
-  out_.close();
-  return false;
-}
-
-void LogWriter::flush(EventLog& log) {
-  if (log.lines().empty()) return;
-  const auto lines = log.take();
+void LogWriter::keep(const std::vector<std::string>& lines) {
   if (!out_.is_open()) return;
   for (const std::string& l : lines) {
     pending_ += l;
@@ -19,13 +10,29 @@ void LogWriter::flush(EventLog& log) {
   }
 }
 
+void LogWriter::flush(EventLog& log) {
+  if (log.lines().empty()) return;
+  const auto lines = log.take();
+  if (!failed_) keep(lines);
+}
+
 bool LogWriter::sync() {
   if (!out_.is_open()) return out_.error().empty();
   if (pending_.empty()) return true;
   const bool ok = out_.write_whole(pending_);
   pending_.clear();
-  if (!ok && !out_.rewritable()) out_.close();
+  if (!ok) {
+    failed_ = true;
+    if (!out_.rewritable()) out_.close();
+  }
   return ok;
+}
+
+bool LogWriter::write_last(EventLog& log) {
+  std::vector<std::string> lines = log.take();
+  if (failed_ && !lines.empty()) lines.erase(lines.begin(), lines.end() - 1);
+  keep(lines);
+  return sync();
 }
 
 bool LogWriter::close() {

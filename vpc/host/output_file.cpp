@@ -12,7 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "vpc/host/frame_names.h"
+#include "vpc/host/file_identity.h"
 #include "vpc/host/signals.h"
 
 namespace vpc::host {
@@ -22,30 +22,23 @@ namespace {
 constexpr long kReaderPollNs = 20'000'000;
 // How long a write to a stream waits for its reader before it looks whether a stop was asked.
 constexpr int kStopCheckMs = 50;
-
-// The name the open file has now, with every link resolved ("" when the system cannot tell).
-std::string real_path(int fd) {
-  char buf[4096];
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+// Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
+// it, the open fails at once (ENXIO) and the wait can be said and given up. O_NOCTTY: a
+// terminal named as an output never becomes the run's controlling terminal.
+constexpr int kOpenFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 }  // namespace
 
-bool name_leads_to(const std::string& path, int fd) {
-  struct stat named {}, open {};
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && same_inode(named, open);
-}
-
-bool lock_is_held_elsewhere(int fd, bool shared) {
-  while (::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    // Any other failure is a file system without locks: there is nothing to keep.
-    return errno == EWOULDBLOCK;
+std::string creation_target(const std::string& path) {
+  std::filesystem::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) break;
+    p = p.parent_path() / std::string(buf, static_cast<std::size_t>(n));  // an absolute target replaces the path
   }
-  return false;
+  return p.string();
 }
 
 OutputFile::~OutputFile() { close(); }
@@ -55,52 +48,58 @@ bool OutputFile::fail(const char* what, int err) {
   return false;
 }
 
-bool OutputFile::claim(const std::string& path, const ReaderWait& wait) {
+void OutputFile::reset(const std::string& path) {
   close();
   path_ = path;
   error_.clear();
   written_ = 0;
-  regular_ = lockable_ = rewritable_ = created_ = started_ = cut_ = false;
-  created_path_.clear();
-  // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
-  // it, the open fails at once (ENXIO) and the wait below can be said and given up.
-  // O_NOCTTY: a terminal named as an output never becomes the run's controlling terminal.
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  regular_ = lockable_ = rewritable_ = locked_ = made_ = unnamed_ = started_ = cut_ = false;
+  name_.clear();
+}
+
+OutputFile::Found OutputFile::open_existing(const std::string& path, const ReaderWait& wait) {
+  reset(path);
   bool said = false;
   for (;;) {
-    // A file this run creates is known to be its own: a refused run takes it away again.
-    fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-    if (fd_ >= 0) {
-      created_ = true;
-      created_path_ = path;
-      break;
-    }
-    int err = errno;
-    if (err == EEXIST) {
-      fd_ = ::open(path.c_str(), kFlags);
-      if (fd_ >= 0) break;
-      err = errno;
-      if (err == ENOENT && ::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link whose target is not there yet: opening the name creates the target.
-        fd_ = ::open(path.c_str(), kFlags | O_CREAT, 0666);
-        if (fd_ >= 0) {
-          created_ = true;
-          created_path_ = real_path(fd_);
-          break;
-        }
-        err = errno;
-      } else if (err == ENOENT) {
-        continue;  // removed in between: created after all
-      }
-    }
+    fd_ = ::open(path.c_str(), kOpenFlags);
+    if (fd_ >= 0) break;
+    const int err = errno;
     if (err == EINTR) continue;
+    if (err == ENOENT) return Found::kAbsent;
     struct stat st {};
-    if (err != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return fail("create", err);
-    if (wait.give_up && wait.give_up()) return false;
+    if (err != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      fail("create", err);
+      return Found::kFailed;
+    }
+    if (wait.give_up && wait.give_up()) return Found::kGaveUp;
     if (!said && wait.waiting) wait.waiting("waiting for a reader on " + path);
     said = true;
     const timespec pause{0, kReaderPollNs};
     ::nanosleep(&pause, nullptr);
+  }
+  return learn_type() ? Found::kOpened : Found::kFailed;
+}
+
+bool OutputFile::make(int dir_fd, const std::string& name, const std::string& path) {
+  reset(path);
+  if (name.empty() || name == "." || name == "..") return fail("create", EISDIR);
+  fd_ = ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  unnamed_ = fd_ >= 0;
+  // A file system without unnamed files (EOPNOTSUPP; EISDIR from a kernel that predates them):
+  // the file gets its name at once.
+  if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR) return fail("create", errno);
+  while (fd_ < 0) {
+    fd_ = ::openat(dir_fd, name.c_str(), kOpenFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd_ < 0 && errno == EEXIST) return false;  // the name was taken meanwhile
+    if (fd_ < 0 && errno != EINTR) return fail("create", errno);
+  }
+  made_ = true;
+  name_ = name;
+  dir_fd_ = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  if (dir_fd_ < 0) {
+    const int err = errno;
+    remove();
+    return fail("create", err);
   }
   return learn_type();
 }
@@ -123,57 +122,55 @@ bool OutputFile::learn_type() {
 }
 
 OutputFile::Lock OutputFile::refuse(const std::string& why) {
-  if (error_.empty()) error_ = why;
-  // Not taken away even when this run created it: the process holding the lock has it open.
-  created_ = false;
-  close();
+  // Not taken away even where this object made it: the process holding the lock has it open.
+  const std::string keep = why;
+  reset(path_);
+  error_ = keep;
   return Lock::kRefused;
 }
 
-OutputFile::Lock OutputFile::lock(bool own_frame_index) {
+OutputFile::Lock OutputFile::lock() {
   if (fd_ < 0) return Lock::kRefused;
   if (!lockable_) return Lock::kTaken;
-  if (regular_ && !own_frame_index && !hold_frame_directory()) return Lock::kRefused;
-  if (lock_is_held_elsewhere(fd_)) return refuse(path_ + " is in use by another process");
-  if (name_leads_to(path_, fd_)) return Lock::kTaken;
+  if (!try_take_lock(fd_, false)) return refuse(path_ + " is in use by another process");
+  locked_ = true;
+  // A file with no name yet is known to be this run's alone.
+  if (unnamed_ || (made_ ? entry_is(dir_fd_, name_, fd_) : name_leads_to(path_, fd_))) return Lock::kTaken;
   // The file opened is no longer under the name: its name is not this run's to take away.
-  created_ = false;
-  close();
+  reset(path_);
   return Lock::kMoved;
 }
 
-bool OutputFile::hold_frame_directory() {
-  const std::filesystem::path where = real_path(fd_);
-  if (!is_frame_directory_name(where.filename().string())) return true;
-  directory_fd_ = ::open(where.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_fd_ < 0) return true;  // the directory is gone: the name is checked next
-  if (!lock_is_held_elsewhere(directory_fd_, true)) return true;
-  if (error_.empty())
-    error_ = path_ + " is a name of the frame directory " + where.parent_path().string() +
-             ", which is in use by another process";
-  return false;
+OutputFile::Naming OutputFile::give_name() {
+  if (!unnamed_) return Naming::kNamed;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  while (::linkat(AT_FDCWD, self.c_str(), dir_fd_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const int err = errno;
+    if (err == EINTR) continue;
+    reset(path_);
+    if (err == EEXIST) return Naming::kNameTaken;
+    fail("create", err);
+    return Naming::kFailed;
+  }
+  unnamed_ = false;
+  return Naming::kNamed;
 }
 
 bool OutputFile::start() {
   if (fd_ < 0) return false;
+  if (started_) return true;
   written_ = 0;
-  started_ = !regular_ || truncate(0);
+  started_ = !regular_ || made_ || truncate(0);
   return started_;
 }
 
 bool OutputFile::create_new(int dir_fd, const std::string& name, const std::string& path) {
-  close();
-  path_ = path;
-  error_.clear();
-  written_ = 0;
-  created_ = cut_ = false;
-  created_path_.clear();
-  started_ = true;  // new and empty
+  reset(path);
   do {
     fd_ = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) return fail("create", errno);
-  created_ = true;
+  made_ = started_ = true;  // new and empty
   return learn_type();
 }
 
@@ -243,8 +240,9 @@ bool OutputFile::truncate(off_t size) {
 }
 
 bool OutputFile::close() {
-  if (directory_fd_ >= 0) ::close(directory_fd_);
-  directory_fd_ = -1;
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+  dir_fd_ = -1;
+  locked_ = false;
   if (fd_ < 0) return error_.empty();
   // Linux releases the descriptor even when close() is interrupted: it is never retried.
   const int r = ::close(fd_);
@@ -258,23 +256,14 @@ bool OutputFile::same_file_as(int fd) const {
   return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 && same_inode(mine, theirs);
 }
 
-bool is_null_device(const struct stat& st) {
-  struct stat null {};
-  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
-}
-
 bool OutputFile::is_null_device() const {
   struct stat mine {};
   return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && host::is_null_device(mine);
 }
 
 void OutputFile::remove() {
-  struct stat named {}, open {};
-  if (created_ && fd_ >= 0 && !created_path_.empty() && ::lstat(created_path_.c_str(), &named) == 0 &&
-      ::fstat(fd_, &open) == 0 && same_inode(named, open))
-    ::unlink(created_path_.c_str());
-  created_ = false;
-  close();
+  if (made_ && !unnamed_ && locked_ && entry_is(dir_fd_, name_, fd_)) ::unlinkat(dir_fd_, name_.c_str(), 0);
+  reset(path_);
 }
 
 }  // namespace vpc::host

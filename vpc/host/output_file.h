@@ -6,10 +6,11 @@
 // writes from then on are dropped, which is no failure. A fifo that has no reader yet is waited
 // for, and the wait is said once; a stop signal ends the wait.
 //
-// Opening comes in steps, so that a run whose outputs cannot all be opened changes none of them:
-// claim() opens the file without changing a byte of it (creating it when it is not there),
-// lock() takes its advisory lock, which keeps a second run from writing the same file, and
-// start() then empties it for the run.
+// Opening comes in steps (outputs.h puts them together), so that a run whose outputs cannot all
+// be held changes none of them: open_existing() opens a file as it stands, or make() makes a new
+// one, unnamed where the file system can; lock() takes its advisory lock, which keeps a second
+// run from writing the same file; give_name() names a new file once every output is held; and
+// start() empties the file for the run.
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,24 +25,15 @@
 namespace vpc::host {
 
 // What opening an output does while a fifo has no reader: `waiting` is told once, and the open
-// gives up (open() returns false with an empty error()) as soon as `give_up` says so; it is
-// asked every few milliseconds.
+// gives up (kGaveUp) as soon as `give_up` says so; it is asked every few milliseconds.
 struct ReaderWait {
   std::function<void(const std::string& message)> waiting;
   std::function<bool()> give_up;
 };
 
-// True for the null device (a character device with /dev/null's device number), the one file
-// several outputs may share.
-bool is_null_device(const struct stat& st);
-
-// Takes the advisory lock of the open file `fd` (flock, exclusive or `shared`): true when
-// another open description of the file, another process's, holds it so that this one cannot be
-// taken. A file system without locks takes none.
-bool lock_is_held_elsewhere(int fd, bool shared = false);
-
-// True when the name `path` (links followed) leads to the open file or directory `fd`.
-bool name_leads_to(const std::string& path, int fd);
+// Where opening `path` with O_CREAT would create the file: `path` itself, or, where it is a link
+// to nowhere, the link's target (links followed to the end).
+std::string creation_target(const std::string& path);
 
 class OutputFile {
  public:
@@ -53,27 +45,42 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // What open_existing() found.
+  enum class Found {
+    kOpened,  // the file as it stands
+    kAbsent,  // nothing stands under the name (creation_target() tells where to make it)
+    kFailed,  // error() says why
+    kGaveUp,  // the wait for a fifo's reader was given up
+  };
   // What lock() found.
   enum class Lock {
     kTaken,    // the file is this run's
-    kRefused,  // another process has it (error() says how); the file is closed, or left open
-               // where this run created it under a name of another run's frame directory
-    kMoved,    // the name no longer leads to the file opened; the file is closed, to be claimed again
+    kRefused,  // another process has it (error() says so); the file is closed, nothing kept of it
+    kMoved,    // the name no longer leads to the file opened; the file is closed, to be opened again
+  };
+  // What give_name() did.
+  enum class Naming {
+    kNamed,      // the file has its name
+    kNameTaken,  // another file stands under the name now; this one is closed and gone
+    kFailed,     // error() says why; the file is closed and gone
   };
 
-  // Opens the file for writing as it is, or creates it. False with error() when it cannot be
-  // opened; false with an empty error() when the wait for a fifo's reader was given up.
-  bool claim(const std::string& path, const ReaderWait& wait = {});
-  // Takes the advisory lock of a claimed regular file or fifo (a terminal or another device
-  // takes none). Refused when another process holds it, or when the file bears a name of a frame
-  // directory (frame_names.h) that another run holds: the run writing frames there would replace
-  // it or mix it with its frames; the directory is then held (a shared lock) as long as the file
-  // is open, so that no run makes it its frame directory meanwhile. Once locked, the name must
-  // still lead to the file: another run's clean-up or another process may have taken it away or
-  // put another file in its place in the meantime (kMoved). `own_frame_index`: the file is the
-  // index of the run's own frame directory, which the run holds already.
-  Lock lock(bool own_frame_index = false);
-  // Empties a claimed regular file (other files are streams and devices, left as they are).
+  // Opens the file `path` for writing as it stands, without changing a byte of it.
+  Found open_existing(const std::string& path, const ReaderWait& wait = {});
+  // Makes a new regular file that is to bear the name `name` in the directory `dir_fd` (`path`
+  // is how messages name it): unnamed (O_TMPFILE), so that no other process sees it until
+  // give_name(); where the file system cannot, under its name at once, never over a name that
+  // stands nor through a link. False with error() when it cannot be made; false with an empty
+  // error() when, made under its name, the name was taken in the meantime.
+  bool make(int dir_fd, const std::string& name, const std::string& path);
+  // Takes the advisory lock of a regular file or fifo (a terminal or another device takes
+  // none), then makes sure the name still leads to the file: another process may have taken it
+  // away or put another file in its place in the meantime (kMoved).
+  Lock lock();
+  // Gives a file made unnamed its name (a file with a name keeps it).
+  Naming give_name();
+  // Empties a regular file for the run, once (other files are streams and devices, left as they
+  // are; a file just made is empty).
   bool start();
   // Creates `name` in the directory `dir_fd` as a new regular file: never a name that exists,
   // never through a link. `path` is how messages name it.
@@ -91,15 +98,18 @@ class OutputFile {
   bool truncate(off_t size);
   // Closes the descriptor; false when the system reports that data was lost.
   bool close();
-  // Deletes the file when this object created it and its name still leads to it, then closes
-  // it: the lock is still held while the name goes, so that no other run has begun to write the
-  // file, and a file another process has put under the name meanwhile is left alone.
+  // A refused run's clean-up: deletes the file where this object made it and gave it its name,
+  // holds its lock and the name still leads to it, then closes it. The name goes while the lock
+  // is held, so that no other run has begun to write the file; a file another process has put
+  // under the name meanwhile is left alone. A file made unnamed simply goes with its descriptor.
   void remove();
 
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  // True when claim() or create_new() made the file (it was not there before).
-  bool created() const { return created_; }
+  // True when make() or create_new() made the file (it was not there before).
+  bool made() const { return made_; }
+  // True for a file made that has no name yet.
+  bool unnamed() const { return unnamed_; }
   // True once start() has emptied the file for the run (a file of create_new() is so at once).
   bool started() const { return started_; }
   // True when the file is the one descriptor `fd` writes to (a pipe, a terminal or a file).
@@ -123,19 +133,20 @@ class OutputFile {
   using Clock = std::chrono::steady_clock;
   // Waits a while for a stream's reader to make room; false when the stream is to be cut.
   bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
-  // Refused (the file closed) with `why`.
+  // Refused with `why`: the file closed, and nothing of it kept.
   Lock refuse(const std::string& why);
-  // Keeps a run from writing frames to the file's directory when the file bears a name of a
-  // frame directory; false (and error()) when such a run already has it.
-  bool hold_frame_directory();
+  // Forgets the file: closed, with no claim on it left.
+  void reset(const std::string& path);
   int fd_ = -1;
-  int directory_fd_ = -1;  // the directory held by hold_frame_directory(), or -1
   bool rewritable_ = false;
   bool regular_ = false;
   bool lockable_ = false;  // a regular file or a fifo
-  bool created_ = false;
+  bool locked_ = false;    // this object holds the file's lock
+  bool made_ = false;      // make() or create_new() made it
+  bool unnamed_ = false;   // made without a name, which give_name() gives it
   bool started_ = false;
-  std::string created_path_;  // where the file this object created is, for remove()
+  int dir_fd_ = -1;        // the directory a file made is named in, for give_name() and remove()
+  std::string name_;       // its name there
   bool cut_ = false;
   std::uint64_t written_ = 0;
   std::string path_;

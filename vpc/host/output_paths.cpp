@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "vpc/host/frame_names.h"
-#include "vpc/host/output_file.h"
+#include "vpc/host/file_identity.h"
 
 namespace vpc::host {
 
@@ -49,8 +49,6 @@ Place place(std::string label, const std::string& name) {
   p.dir_exists = ::stat(p.path.parent_path().c_str(), &p.dir) == 0 && S_ISDIR(p.dir.st_mode);
   return p;
 }
-
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool is_null_device(const Place& p) { return p.exists && host::is_null_device(p.st); }
 

@@ -107,6 +107,13 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     say(info, out_err);
     return kUsageStatus;
   }
+  // A stop signal while the outputs were being held (a wait for a fifo's reader): the run has
+  // not begun, nothing is changed, and the program ends by the signal.
+  if (!host->begun()) {
+    host.reset();
+    end_by_stop_signal();
+    return kUsageStatus;
+  }
   // An output on the standard output or standard error (--wav /dev/stdout, --log run.txt with
   // 2>run.txt) has that file to itself: the program's text that would go there, its messages
   // included, goes nowhere, since it would land in the middle of the output's bytes. The log's

@@ -1,7 +1,7 @@
 // A WAV file of 16-bit stereo PCM, written as the run goes. In a file the header's sizes are
 // brought up to date by sync() (the host calls it once a virtual second) and by close(), so that
-// a file left by a run killed outright still plays up to its last sync; the header is on disk
-// from the moment the file is opened. A pipe, a fifo or a terminal gets a stream: its header
+// a file left by a run killed outright still plays up to its last sync; the header is in the
+// file from the moment the run begins. A pipe, a fifo or a terminal gets a stream: its header
 // carries the sizes that mean "unknown length" (0xFFFFFFFF), as readers of streamed WAV expect.
 // The format cannot state more than 4 GiB: at that limit the recording stops, the file closed
 // with an exact header.
@@ -24,7 +24,7 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Empties the file(), claimed and locked, and writes the header; false (and error()) when it
+  // Writes the header to the file(), held and emptied for the run; false (and error()) when it
   // cannot be. `max_data_bytes` is the limit at which the recording stops (rounded down to
   // whole frames).
   bool start(int rate, std::uint64_t max_data_bytes = kMaxDataBytes);

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -148,8 +150,8 @@ TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const std::string frame_10 = slurp(dir / "F/frame_000010.png");
-  const std::string frame_dir = " a name of the frame directory " + fs::canonical(dir / "F").string() +
-                                ", which is in use by another process\n";
+  const std::string in_frame_dir =
+      " lies in the directory " + fs::canonical(dir / "F").string() + ", which is in use by another process\n";
   const struct {
     const char* args;
     std::string message;
@@ -158,16 +160,21 @@ TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
       {"--wav b.wav --log a.log", "xmshow: a.log is in use by another process\n"},
       {"--frames F --wav b.wav --log b.log", "xmshow: the frame directory F is in use by another process\n"},
       {"--frames G --log b.log --wav ./a.wav", "xmshow: ./a.wav is in use by another process\n"},
-      // Names the first run has written or will write among its frames.
-      {"--wav F/frame_000010.png", "xmshow: F/frame_000010.png is" + frame_dir},
-      {"--wav b.wav --log F/frame_099999.png", "xmshow: F/frame_099999.png is" + frame_dir},
-      {"--log F/.frame_099999.png.part", "xmshow: F/.frame_099999.png.part is" + frame_dir},
+      // Anything inside the first run's frame directory, whether or not it bears the name of a
+      // frame the first run has written or will write.
+      {"--wav F/frame_000010.png", "xmshow: F/frame_000010.png" + in_frame_dir},
+      {"--wav b.wav --log F/frame_099999.png", "xmshow: F/frame_099999.png" + in_frame_dir},
+      {"--log F/.frame_099999.png.part", "xmshow: F/.frame_099999.png.part" + in_frame_dir},
+      {"--log F/other.log", "xmshow: F/other.log" + in_frame_dir},
+      {"--frames F/frame_099999.png", "xmshow: the frame directory F/frame_099999.png" + in_frame_dir},
+      {"--frames F/.frame_099999.png.part", "xmshow: the frame directory F/.frame_099999.png.part" + in_frame_dir},
+      {"--wav b.wav --frames F/frame_099999.png/G", "xmshow: the frame directory F/frame_099999.png/G" + in_frame_dir},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 ") + c.args), 2);
     EXPECT_EQ(slurp(dir / "../err"), c.message);
-    for (const char* made : {"b.wav", "b.log", "G", "F/frame_099999.png", "F/.frame_099999.png.part"})
+    for (const char* made : {"b.wav", "b.log", "G", "F/frame_099999.png", "F/.frame_099999.png.part", "F/other.log"})
       EXPECT_FALSE(fs::exists(dir / made)) << made;
     EXPECT_TRUE(slurp(dir / "F/frame_000010.png") == frame_10) << "a frame of the first run changed";
   }
@@ -271,16 +278,18 @@ TEST(OutputClaims, AnIndexLineThatCannotBeWrittenTakesItsFrameWithIt) {
   expect_index_lists_the_frames_on_disk(dir / "F");
 }
 
-// A fifo another run streams to, and a frame directory holding a file of another run under a
-// frame's name, are that run's: a second run naming the fifo, or making the directory its frame
-// directory (whose frames would replace that file), is refused before it changes anything.
-TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
+// A fifo another run streams to, and a directory in which another run has an output (its log
+// under a frame's name, its frame directory under a frame's name), are that run's: a second run
+// naming the fifo, or making the directory its frame directory (whose frames would replace that
+// output), is refused before it changes anything.
+TEST(OutputClaims, AFifoOrADirectoryAnotherRunWritesInIsRefused) {
   const fs::path dir = temp_dir("claims_fifo");
   ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0644), 0);
   fs::create_directories(dir / "G");
   // The fifo's reader takes everything until the first run ends.
   std::thread reader([&] { slurp(dir / "ff"); });
-  const pid_t first = start_long_run(dir, {"--wav", "ff", "--log", "G/frame_000001.png"});
+  const pid_t first =
+      start_long_run(dir, {"--wav", "ff", "--log", "G/frame_000001.png", "--frames", "H/frame_000300.png"});
   ASSERT_GE(first, 0);
   for (int i = 0; i < 2000 && !(fs::exists(dir / "G/frame_000001.png") && fs::file_size(dir / "G/frame_000001.png") > 0);
        ++i)
@@ -292,6 +301,7 @@ TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
       {"--log ff", "xmshow: ff is in use by another process\n"},
       {"--wav ff --log b.log", "xmshow: ff is in use by another process\n"},
       {"--frames G", "xmshow: the frame directory G is in use by another process\n"},
+      {"--frames H", "xmshow: the frame directory H is in use by another process\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -299,6 +309,7 @@ TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
     EXPECT_EQ(slurp(dir / "../err"), c.message);
     EXPECT_FALSE(fs::exists(dir / "b.log"));
     EXPECT_FALSE(fs::exists(dir / "G/frames.tsv"));
+    EXPECT_FALSE(fs::exists(dir / "H/frames.tsv"));
   }
   kill(first, SIGTERM);
   int raw = 0;
@@ -309,14 +320,14 @@ TEST(OutputClaims, AFifoOrAFrameNameAnotherRunWritesIsRefused) {
 }
 
 // A refused run takes away only what is still its own. While the run below waits for its WAV
-// fifo's reader, another process moves a file of its own to the run's new frame index, or
-// another run makes a directory this run made on the way to its frame directory its own frame
-// directory (and locks it, as a run does the moment it opens it); the run is then refused, its
-// log being in a directory that does not exist. The moved file stays, and so does the directory
-// the other run holds.
+// fifo's reader, another process moves a file of its own to the run's frame index (which the run
+// has not named yet), or another run holds a directory this run made on the way to its frame
+// directory (as a run does that makes its own way through it, or has an output in it); the run
+// is then refused, its log being in a directory that does not exist. The moved file stays, and
+// so does the directory the other run holds; the run's own frame directory goes.
 TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
-  for (const bool directory_taken : {false, true}) {
-    SCOPED_TRACE(directory_taken ? "a directory taken by another run" : "a file moved to the index");
+  for (const bool directory_held : {false, true}) {
+    SCOPED_TRACE(directory_held ? "a directory held by another run" : "a file moved to the index");
     const fs::path dir = temp_dir("claims_own");
     ASSERT_EQ(mkfifo((dir / "w.fifo").c_str(), 0644), 0);
     HostOptions o;
@@ -327,9 +338,9 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
     {
       HeadlessHost host(o);
       host.set_notes([&](const std::string&) {
-        if (directory_taken) {
+        if (directory_held) {
           other_run = open((dir / "out").c_str(), O_RDONLY | O_DIRECTORY);
-          EXPECT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+          EXPECT_EQ(flock(other_run, LOCK_SH | LOCK_NB), 0);
         } else {
           std::ofstream(dir / "theirs") << "another process's file";
           fs::rename(dir / "theirs", dir / "out/F/frames.tsv");
@@ -338,7 +349,7 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
       });
       EXPECT_EQ(host.open_outputs(), "cannot create " + o.log_path + ": No such file or directory");
     }
-    if (directory_taken) {
+    if (directory_held) {
       EXPECT_TRUE(fs::is_directory(dir / "out")) << "the directory another run holds is gone";
       EXPECT_FALSE(fs::exists(o.frames_dir)) << "the run's own frame directory is left";
     } else {
@@ -355,15 +366,66 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
 TEST(OutputClaims, AFileTakenAwayBeforeItsLockIsOpenedAgain) {
   const fs::path dir = temp_dir("claims_moved");
   const std::string path = (dir / "a.wav").string();
+  std::ofstream(path) << "an earlier run's";
   OutputFile f;
-  ASSERT_TRUE(f.claim(path));
-  ASSERT_TRUE(f.created());
+  ASSERT_EQ(f.open_existing(path), OutputFile::Found::kOpened);
   fs::remove(path);
   EXPECT_EQ(f.lock(), OutputFile::Lock::kMoved);
   EXPECT_FALSE(f.is_open());
-  ASSERT_TRUE(f.claim(path));
+  std::ofstream(path) << "another process's";
+  ASSERT_EQ(f.open_existing(path), OutputFile::Found::kOpened);
   EXPECT_EQ(f.lock(), OutputFile::Lock::kTaken);
+}
+
+// Whether the file of each name this program unlinks has its lock held by an open description
+// at that moment: the program's own unlinkat() notes it while `g_note_locks` is set.
+std::atomic<bool> g_note_locks{false};
+std::vector<std::pair<std::string, bool>> g_unlinked;
+
+// A refused run's clean-up takes a file it made away only while it still holds the file's lock,
+// so that no other run can have begun to write it. A file another process has put under the
+// name meanwhile is left alone.
+TEST(OutputClaims, ARefusalTakesAFileAwayWhileItsLockIsHeld) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another file under the name" : "the file made");
+    const fs::path dir = temp_dir("claims_remove");
+    const std::string path = (dir / "a.wav").string();
+    OutputFile f;
+    const int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(f.make(d, "a.wav", path));
+    close(d);
+    ASSERT_EQ(f.lock(), OutputFile::Lock::kTaken);
+    ASSERT_EQ(f.give_name(), OutputFile::Naming::kNamed);
+    if (replaced) {
+      std::ofstream(dir / "theirs") << "another process's file";
+      fs::rename(dir / "theirs", path);
+    }
+    g_unlinked.clear();
+    g_note_locks = true;
+    f.remove();
+    g_note_locks = false;
+    EXPECT_FALSE(f.is_open());
+    if (replaced) {
+      EXPECT_EQ(slurp(path), "another process's file");
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_EQ(g_unlinked, (std::vector<std::pair<std::string, bool>>{{"a.wav", true}}))
+          << "the name went without the file's lock";
+    }
+  }
 }
 
 }  // namespace
 }  // namespace vpc::host
+
+// This program's unlinkat(), in place of the C library's for every call the program makes: while
+// asked to, it notes whether another open description holds the lock of the file it unlinks.
+extern "C" int unlinkat(int dir_fd, const char* name, int flags) {
+  using namespace vpc::host;
+  if (g_note_locks && (flags & AT_REMOVEDIR) == 0) {
+    const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    g_unlinked.emplace_back(name, fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0);
+    if (fd >= 0) close(fd);
+  }
+  return static_cast<int>(syscall(SYS_unlinkat, dir_fd, name, flags));
+}

@@ -1,9 +1,9 @@
 // What a run does to its files when writing them goes wrong or is cut short: a write that fails
 // ends the run at once, with one line and status 2, the reason at the end of the log and no
-// partly written frame left; a stop before the run has begun still leaves the WAV's and the
-// frame index's headers and a log ending in its exit line; a WAV on a pipe or a fifo is a
-// stream readers take; a stop signal cuts a stream whose reader takes nothing but waits for one
-// that reads; and the WAV writer stops at the format's size limit with an exact header.
+// partly written frame left; after a failed write of the log only its exit line follows; a stop
+// before the run has begun changes nothing; a WAV on a pipe or a fifo is a stream readers take;
+// a stop signal cuts a stream whose reader takes nothing but waits for one that reads; and the
+// WAV writer stops at the format's size limit with an exact header.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -31,6 +31,8 @@
 #include "tests/vpc/host/screen_text.h"
 #include "tests/vpc/host/test_files.h"
 #include "tests/vpc/host/run_files.h"
+#include "vpc/core/event_log.h"
+#include "vpc/host/log_writer.h"
 #include "vpc/host/wav_writer.h"
 
 namespace vpc::host {
@@ -238,38 +240,52 @@ TEST(OutputFaults, AFailedLastWriteOfTheLogEndsTheRunWithStatus2) {
   close(pipe_fds[1]);
 }
 
-// Once every output is open and locked the run has begun, and each is emptied before any gets
-// its header: a header that cannot be written then ends the run at once (status 2, one line)
-// with every output emptied, the log ending with its exit line where it can take one, and no
-// earlier run's text left beside this run's. The WAV fails: on the full device, or past a file
-// size limit that the frame index's header just fits in.
+// Once every output is held the run has begun, and each is emptied before any gets its header: a
+// header that cannot be written then ends the run at once (status 2, one line) with every
+// output emptied, the log ending with its exit line where it can take one, and no earlier run's
+// text left beside this run's. That holds for the outputs the run makes as for those that stood
+// there: the WAV fails on the full device, or past a file size limit that the frame index's
+// header just fits in, or the WAV or the index, made new, past a limit their header does not
+// fit in, beside an earlier run's log.
 TEST(OutputFaults, AHeaderThatCannotBeWrittenEndsTheRunWithEveryOutputEmptied) {
   const struct {
     const char* what;
+    bool new_outputs;        // the frame directory and the WAV are not there before the run
     bool wav_on_full_device;
+    bool frames;
     rlim_t file_size_limit;  // in bytes
+    const char* failing;     // the output whose header fails ("W": the WAV)
     const char* reason;
   } cases[] = {
-      {"a WAV on a full device", true, 0, "No space left on device"},
-      {"a file size limit just past the index's header", false, kIndexHeader.size() + 1, "File too large"},
+      {"a WAV on a full device", false, true, true, 0, "W", "No space left on device"},
+      {"a file size limit just past the index's header", false, false, true, kIndexHeader.size() + 1, "W",
+       "File too large"},
+      {"a new WAV with room for a byte", true, false, false, 1, "W", "File too large"},
+      {"a new WAV whose header does not fit", true, false, false, 43, "W", "File too large"},
+      {"a new index whose header does not fit", true, false, true, 39, "F/frames.tsv", "File too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = temp_dir("start_fails");
-    fs::create_directories(dir / "F");
-    std::ofstream(dir / "F/frames.tsv") << kIndexHeader << "1\t16.683\t320\t200\t70.086\n";
-    std::ofstream(dir / "a.wav") << "an earlier run's WAV";
+    if (!c.new_outputs) {
+      fs::create_directories(dir / "F");
+      std::ofstream(dir / "F/frames.tsv") << kIndexHeader << "1\t16.683\t320\t200\t70.086\n";
+      std::ofstream(dir / "a.wav") << "an earlier run's WAV";
+    }
     std::ofstream(dir / "a.log") << "0.000\tmode\t3\n1000.000\texit\t0\n";
     const std::string wav = c.wav_on_full_device ? "/dev/full" : (dir / "a.wav").string();
-    const Child child = start({kXmshow, "--headless", "--seconds", "1", "--frames", (dir / "F").string(), "--wav",
-                               wav, "--log", (dir / "a.log").string()},
-                              dir / "err", -1, {}, c.file_size_limit);
+    std::vector<std::string> args{kXmshow, "--headless", "--seconds", "1", "--wav", wav, "--log", (dir / "a.log").string()};
+    if (c.frames) args.insert(args.end(), {"--frames", (dir / "F").string()});
+    const Child child = start(args, dir / "err", -1, {}, c.file_size_limit);
     const int raw = child.wait();
     ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 2);
-    const std::string message = "cannot write " + wav + ": " + c.reason;
+    const std::string failing = std::string(c.failing) == "W" ? wav : (dir / c.failing).string();
+    const std::string message = "cannot write " + failing + ": " + c.reason;
     expect_said(child, c.file_size_limit, "xmshow: " + message + "\n");
-    EXPECT_EQ(slurp(dir / "F/frames.tsv"), kIndexHeader);
+    if (c.frames) {
+      EXPECT_EQ(slurp(dir / "F/frames.tsv"), std::string(c.failing) == "W" ? kIndexHeader : "");
+    }
     if (!c.wav_on_full_device) {
       EXPECT_EQ(slurp(dir / "a.wav"), "");
     }
@@ -283,21 +299,24 @@ TEST(OutputFaults, AHeaderThatCannotBeWrittenEndsTheRunWithEveryOutputEmptied) {
   }
 }
 
-// A stop signal while a fifo output waits for its reader, before the run has begun: the outputs
-// already opened are complete on disk. SIGTERM ends the run through its normal path (the log's
-// exit line, the program ending by the signal); SIGKILL leaves the headers written at the open,
-// a WAV a reader takes with no samples and the frame index's header line.
-TEST(OutputFaults, AStopBeforeTheRunBeginsLeavesCompleteFiles) {
+// A stop signal while a fifo output waits for its reader: the outputs are not all held, so the
+// run has not begun, and it changes nothing. SIGTERM ends the program by the signal with the
+// files that were there as they were and what the run made taken away; SIGKILL leaves the
+// files as they were too, and the run's new files were never named (at most the frame
+// directory it made is left, empty).
+TEST(OutputFaults, AStopBeforeTheRunBeginsChangesNothing) {
   for (const int sig : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     const fs::path dir = temp_dir("early_stop");
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::ofstream(dir / "a.log") << "0.000\tmode\t3\n1000.000\texit\t0\n";
     const bool wav_waits = sig == SIGTERM;
     const std::string wav = wav_waits ? fifo : (dir / "a.wav").string();
     const std::string log = wav_waits ? (dir / "a.log").string() : fifo;
+    const auto before = testing::tree(dir);
     const Child child = start({kXmshow, "--headless", "--seconds", "5", "--frames", (dir / "frames").string(), "--wav",
-                               wav, "--log", log},
+                               wav, "--log", log, "--frame-every", "1"},
                               dir / "err");
     const std::string waiting = "xmshow: waiting for a reader on " + fifo + "\n";
     EXPECT_TRUE(eventually([&] { return child.errors() == waiting; })) << child.errors();
@@ -306,14 +325,13 @@ TEST(OutputFaults, AStopBeforeTheRunBeginsLeavesCompleteFiles) {
     ASSERT_TRUE(WIFSIGNALED(raw));
     EXPECT_EQ(WTERMSIG(raw), sig);
     EXPECT_EQ(child.errors(), waiting);
-    EXPECT_EQ(slurp(dir / "frames/frames.tsv"), kIndexHeader);
-    if (wav_waits) {
-      EXPECT_EQ(slurp(log), "0.000\texit\t" + std::to_string(128 + sig) + "\n");
-    } else {
-      const std::string bytes = slurp(wav);
-      expect_exact_wav(bytes);
-      EXPECT_EQ(bytes.size(), 44u);
+    fs::remove(dir / "err");
+    if (sig == SIGKILL) {
+      ASSERT_TRUE(fs::is_directory(dir / "frames"));
+      EXPECT_TRUE(fs::is_empty(dir / "frames"));
+      fs::remove(dir / "frames");
     }
+    EXPECT_TRUE(testing::tree(dir) == before) << "the run changed the files";
   }
 }
 
@@ -551,9 +569,58 @@ TEST(OutputFaults, AStopSignalAfterTheExitLineCutsTheLogAndKeepsItsStatus) {
   EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
 }
 
+// The output file `path` opened as a run opens its outputs: as it stands, or made new; held,
+// and emptied.
+bool open_output(OutputFile& f, const std::string& path) {
+  if (f.open_existing(path) == OutputFile::Found::kAbsent) {
+    const int dir = open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    const bool made = f.make(dir, fs::path(path).filename().string(), path);
+    close(dir);
+    if (!made) return false;
+  }
+  return f.lock() == OutputFile::Lock::kTaken && f.give_name() == OutputFile::Naming::kNamed && f.start();
+}
+
 // A WAV writer on `path`, opened as a run opens its WAV.
 bool open_wav(WavWriter& w, const std::string& path, std::uint64_t limit = WavWriter::kMaxDataBytes) {
-  return w.file().claim(path) && w.file().lock() == OutputFile::Lock::kTaken && w.start(48000, limit);
+  return open_output(w.file(), path) && w.start(48000, limit);
+}
+
+// After a write of the log that failed, only its exit line follows: the lines that came in
+// between are dropped, so that the log has no gap. The log's first write fails once (a file
+// size limit its lines do not fit in, raised again at once); the child process that writes the
+// log takes the limit.
+TEST(LogWriter, AfterAFailedWriteOnlyTheExitLineFollows) {
+  const fs::path dir = temp_dir("log_gap");
+  const std::string path = (dir / "a.log").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    LogWriter w;
+    if (!open_output(w.file(), path)) _exit(3);
+    EventLog log;
+    log.enable(true);
+    for (int i = 0; i < 4; ++i) log.add(i * kNsPerMs, "mode", {"13"});
+    w.flush(log);
+    const rlimit low{10, RLIM_INFINITY}, none{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &low) != 0) _exit(4);
+    const bool first = w.sync();
+    if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(5);
+    log.add(1000 * kNsPerMs, "frames", {"1"});
+    w.flush(log);
+    const bool second = w.sync();
+    log.add(1000 * kNsPerMs, "frames", {"2"});
+    log.add(1000 * kNsPerMs, "exit", {"2", "cannot write a.log"});
+    const bool last = w.write_last(log);
+    w.close();
+    _exit(!first && second && last ? 0 : 6);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(slurp(path), "1000.000\texit\t2\tcannot write a.log\n");
 }
 
 // The WAV writer at its size limit (as small as a test likes; the format's own is the largest

@@ -1,0 +1,183 @@
+#include "vpc/host/outputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "vpc/core/audio_bus.h"
+#include "vpc/host/file_identity.h"
+#include "vpc/host/frame_names.h"
+
+namespace vpc::host {
+
+namespace {
+
+const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n";
+// How many times an output that another process takes away, replaces or creates between two
+// steps of its opening is opened again before the run gives up on it.
+constexpr int kAttempts = 100;
+
+std::string lies_in_held_directory(const std::string& path, int dir_fd) {
+  return path + " lies in the directory " + real_path(dir_fd) + ", which is in use by another process";
+}
+
+}  // namespace
+
+// ---- Hold ----------------------------------------------------------------------------------
+//
+// The frame directory comes first, so that the run's own outputs inside it find it held by the
+// run. Then each file. A new file is made unnamed, so that until every output is held no other
+// process sees it and a refusal has nothing to take away; the names come last.
+std::string Outputs::hold(const ReaderWait& wait) {
+  held_ = false;
+  struct Slot {
+    OutputFile* file;
+    std::string path;
+  };
+  std::vector<Slot> slots;
+  if (!opts_.frames_dir.empty()) {
+    if (std::string err = frames_.hold(opts_.frames_dir, holds_); !err.empty()) return err;
+    slots.push_back({&index_, frames_.path_of(kFrameIndexName)});
+  }
+  if (!opts_.wav_path.empty()) slots.push_back({&wav_.file(), opts_.wav_path});
+  if (!opts_.log_path.empty()) slots.push_back({&log_.file(), opts_.log_path});
+  for (const Slot& s : slots) {
+    if (std::string err = hold_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
+  }
+  for (const Slot& s : slots) {
+    if (std::string err = name_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
+  }
+  held_ = true;
+  return "";
+}
+
+std::string Outputs::hold_file(OutputFile& f, const std::string& path, const ReaderWait& wait) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    switch (f.open_existing(path, wait)) {
+      case OutputFile::Found::kGaveUp:
+        return "";
+      case OutputFile::Found::kFailed:
+        return f.error();
+      case OutputFile::Found::kAbsent:
+        if (std::string err = make_file(f, path); !err.empty()) return err;
+        if (!f.is_open()) continue;  // the name was taken meanwhile: opened as it stands
+        break;
+      case OutputFile::Found::kOpened:
+        // Two names that the checks of the command line could not tell apart (a file swapped in
+        // since, say) are one file: the outputs would mix. The null device alone takes several.
+        for (const OutputFile* other : {&index_, &wav_.file(), &log_.file()})
+          if (other != &f && other->is_open() && f.same_file_as(other->fd()) && !f.is_null_device()) {
+            const std::string both = other->path() + " and " + path + " are one file";
+            f.close();
+            return both;
+          }
+        if (std::string err = hold_directory_of(f); !err.empty()) {
+          f.close();
+          return err;
+        }
+        break;
+    }
+    switch (f.lock()) {
+      case OutputFile::Lock::kTaken:
+        return "";
+      case OutputFile::Lock::kRefused:
+        return f.error();
+      case OutputFile::Lock::kMoved:
+        break;  // taken away or replaced since it was opened: opened again
+    }
+  }
+  return path + " keeps being replaced by another process";
+}
+
+std::string Outputs::make_file(OutputFile& f, const std::string& path) {
+  // A link to nowhere makes its target, as opening it with O_CREAT would.
+  const std::filesystem::path target = creation_target(path);
+  const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return "cannot create " + path + ": " + std::strerror(errno);
+  std::string err;
+  if (!holds_.hold_shared(dir_fd))
+    err = lies_in_held_directory(path, dir_fd);
+  else if (!f.make(dir_fd, target.filename().string(), path))
+    err = f.error();
+  ::close(dir_fd);
+  return err;
+}
+
+std::string Outputs::hold_directory_of(const OutputFile& f) {
+  struct stat st {};
+  if (::fstat(f.fd(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return "";
+  const std::filesystem::path where = real_path(f.fd());
+  const int dir_fd = ::open(where.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return "";  // gone since: the name is checked once the file is locked
+  const std::string err = holds_.hold_shared(dir_fd) ? "" : lies_in_held_directory(f.path(), dir_fd);
+  ::close(dir_fd);
+  return err;
+}
+
+std::string Outputs::name_file(OutputFile& f, const std::string& path, const ReaderWait& wait) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    switch (f.give_name()) {
+      case OutputFile::Naming::kNamed:
+        return "";
+      case OutputFile::Naming::kFailed:
+        return f.error();
+      case OutputFile::Naming::kNameTaken:
+        // Another process has made a file under the name since: it is held as it stands, as if
+        // it had been there before (another run's file refuses the run).
+        if (std::string err = hold_file(f, path, wait); !err.empty() || !f.is_open()) return err;
+        break;
+    }
+  }
+  return path + " keeps being replaced by another process";
+}
+
+void Outputs::release() {
+  // Each file goes while its lock and its directory are still held, the directories made
+  // after the files in them, the innermost first.
+  for (OutputFile* f : {&index_, &wav_.file(), &log_.file()}) f->remove();
+  frames_.remove_made(holds_);
+  holds_.release_all();
+  held_ = false;
+}
+
+// ---- Begin ---------------------------------------------------------------------------------
+
+std::string Outputs::begin() {
+  frames_.clear_temporary_frames();
+  std::string err;
+  const auto note = [&err](const std::string& why) {
+    if (err.empty()) err = why;
+  };
+  // Every output is emptied before any of them gets its header, so that a run that fails on the
+  // way has emptied them all: none is left with an earlier run's text beside this one's. One
+  // that cannot be emptied is closed.
+  for (OutputFile* f : {&index_, &wav_.file(), &log_.file()})
+    if (f->is_open() && !f->start()) {
+      note(f->error());
+      f->close();
+    }
+  // Without its index no frame is written.
+  if (index_.is_open() && !index_.write_whole(kIndexHeader)) {
+    note(index_.error());
+    index_.close();
+  }
+  if (wav_.is_open() && !wav_.start(AudioBus::kRate)) note(wav_.error());
+  return err;
+}
+
+bool Outputs::writes_to(int fd) const {
+  return wav_.file().same_file_as(fd) || log_.file().same_file_as(fd) || index_.same_file_as(fd);
+}
+
+bool Outputs::writes_to_terminal() const {
+  for (const OutputFile* f : {&index_, &wav_.file(), &log_.file()})
+    if (f->is_open() && ::isatty(f->fd()) == 1) return true;
+  return false;
+}
+
+}  // namespace vpc::host
