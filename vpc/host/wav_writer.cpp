@@ -111,7 +111,7 @@ bool WavWriter::sync() {
 
 bool WavWriter::close() {
   if (!out_.is_open()) return error().empty();
-  // A file claimed for a run that never started is left as it was (sync() writes nothing).
+  // A file held for a run that never began is left as it was (sync() writes nothing).
   return sync() && out_.close();
 }
 
