@@ -262,9 +262,19 @@ class WindowHost final : public Host {
     if (say_note && !fit_note_.empty()) std::fprintf(stderr, "%s: %s\n", name_.c_str(), fit_note_.c_str());
   }
 
+  // SDL_PollEvent() as a guarded call: false once the queue is empty or the display is lost.
+  static bool poll_event(SDL_Event& e) {
+    struct Poll {
+      SDL_Event* e;
+      int got;
+    } poll{&e, 0};
+    return x11_guarded([](void* p) { static_cast<Poll*>(p)->got = SDL_PollEvent(static_cast<Poll*>(p)->e); }, &poll) &&
+           poll.got != 0;
+  }
+
   void pump(Machine& m) {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (poll_event(e)) {
       switch (e.type) {
         case SDL_QUIT: throw HostStop{0};
         case SDL_WINDOWEVENT:
@@ -332,7 +342,7 @@ class WindowHost final : public Host {
     const SDL_Rect dst{area.x, area.y, area.w, area.h};
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
+    x11_guarded([](void* r) { SDL_RenderPresent(static_cast<SDL_Renderer*>(r)); }, renderer_);
   }
 
   SDL_Window* window_ = nullptr;

@@ -15,8 +15,9 @@ namespace {
 
 std::atomic<bool> g_lost{false};
 char g_lost_name[sizeof X11Screen::name] = "";
-// Where a connection lost during the window's opening goes back to; null at other times.
-std::jmp_buf* g_opening = nullptr;
+// Where a connection lost during the window's opening, or during a guarded call of the running
+// window, goes back to; null at other times.
+std::jmp_buf* g_guard = nullptr;
 
 // The display's name into `to`, cut short to fit and always ended.
 void copy_name(Display* d, char (&to)[sizeof X11Screen::name]) {
@@ -27,17 +28,20 @@ void copy_name(Display* d, char (&to)[sizeof X11Screen::name]) {
 
 // Xlib calls the error handler, and then the display's exit handler, from inside the call that
 // found the connection broken. While the window opens, the handler goes back to the start of the
-// opening: SDL's half-made video is abandoned, and the run ends at its first step. Later it only
-// takes note, and the window host ends the run once the SDL call that failed has returned; the
-// exit handler set on the window's display lets that call return instead of ending the process.
+// opening: SDL's half-made video is abandoned, and the run ends at its first step. Inside a
+// guarded call of the running window it goes back to the start of that call in the same way:
+// SDL would otherwise go on with the garbage a broken connection leaves (an event never read).
+// Elsewhere it only takes note, and the window host ends the run once the SDL call that failed
+// has returned; the exit handler set on the window's display lets that call return instead of
+// ending the process.
 int note_io_error(Display* d) {
   if (!g_lost.load()) {
     copy_name(d, g_lost_name);
     g_lost.store(true);
   }
-  if (std::jmp_buf* opening = g_opening) {
-    g_opening = nullptr;
-    std::longjmp(*opening, 1);
+  if (std::jmp_buf* guard = g_guard) {
+    g_guard = nullptr;
+    std::longjmp(*guard, 1);
   }
   return 0;
 }
@@ -80,11 +84,16 @@ bool x11_open_guarded(void (*open)(void* context), void* context) {
   g_lost.store(false);
   g_lost_name[0] = '\0';
   XSetIOErrorHandler(note_io_error);
-  std::jmp_buf opening;
-  if (setjmp(opening) != 0) return false;
-  g_opening = &opening;
-  open(context);
-  g_opening = nullptr;
+  return x11_guarded(open, context);
+}
+
+bool x11_guarded(void (*call)(void* context), void* context) {
+  if (g_lost.load()) return false;
+  std::jmp_buf guard;
+  if (setjmp(guard) != 0) return false;
+  g_guard = &guard;
+  call(context);
+  g_guard = nullptr;
   return true;
 }
 

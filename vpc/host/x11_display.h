@@ -34,8 +34,16 @@ std::string x11_colour_shortfall(const X11Screen& screen);
 // object with a destructor across its SDL and X calls, since they may not return.
 bool x11_open_guarded(void (*open)(void* context), void* context);
 
+// Runs `call(context)`, an SDL call of the running window that may reach its X display (taking
+// in events, presenting), so that a connection lost meanwhile cuts the call short where Xlib
+// finds it broken, instead of letting the call go on with what the broken connection gave it.
+// False when it was cut short (x11_display_lost() is then true): SDL's video may not be called
+// again. The same rule as for x11_open_guarded() holds for `call`.
+bool x11_guarded(void (*call)(void* context), void* context);
+
 // From now on a lost connection to the window's X display does not end the process: the
-// failing Xlib call returns, every later one does nothing, and x11_display_lost() turns true.
+// failing Xlib call returns (or, inside x11_guarded(), goes back to its start), every later one
+// does nothing, and x11_display_lost() turns true.
 // Does nothing when the window is not on X.
 void x11_survive_lost_display(SDL_Window* window);
 
