@@ -67,6 +67,13 @@ std::string Outputs::hold_file(OutputFile& f, const std::string& path, const Rea
         if (!f.is_open()) continue;  // the name was taken meanwhile: opened as it stands
         break;
       case OutputFile::Found::kOpened:
+        // The frame index is the frame directory's own file: like a frame, it is never written
+        // through a link that stands under its name (one planted there would lead the index
+        // onto any file the run may write).
+        if (&f == &index_ && !entry_is(frames_.fd(), std::string(kFrameIndexName), f.fd())) {
+          f.close();
+          return path + " is a link, and the frame index is not written through a link";
+        }
         // Two names that the checks of the command line could not tell apart (a file swapped in
         // since, say) are one file: the outputs would mix. The null device alone takes several.
         for (const OutputFile* other : {&index_, &wav_.file(), &log_.file()})

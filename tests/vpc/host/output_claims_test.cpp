@@ -69,10 +69,14 @@ pid_t start_long_run(const fs::path& dir, std::vector<std::string> args) {
 
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the
 // same names: every file that was there is as it was, and what the refused run made is gone.
+// A frame index that is a link is refused too: it could lead the index onto any file.
 TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
   const fs::path dir = temp_dir("claims_refused");
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames F --wav a.wav --log a.log"), 0) << slurp(dir / "../err");
   ASSERT_GT(listed_frames(dir / "F").size(), 10u);
+  // A frame directory whose index is a link to another file.
+  fs::create_directories(dir / "L");
+  fs::create_symlink("../a.log", dir / "L/frames.tsv");
   const auto before = tree(dir);
   const struct {
     const char* args;
@@ -83,6 +87,7 @@ TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
       {"--frames F/frames.tsv/G --wav a.wav --log a.log", "cannot create the frame directory F/frames.tsv/G"},
       {"--frames out/run1 --wav new.wav --log nope/x.log", "cannot create nope/x.log"},
       {"--frames out/run1 --log new.log --wav nope/x.wav", "cannot create nope/x.wav"},
+      {"--frames L --wav new.wav", "L/frames.tsv is a link, and the frame index is not written through a link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
