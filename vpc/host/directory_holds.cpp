@@ -10,6 +10,10 @@
 
 namespace vpc::host {
 
+std::string lies_in_held_directory(const std::string& what, int dir_fd) {
+  return what + " lies in the directory " + real_path(dir_fd) + ", which is in use by another process";
+}
+
 DirectoryHolds::Held* DirectoryHolds::find(int dir_fd) {
   struct stat st {};
   if (::fstat(dir_fd, &st) != 0) return nullptr;

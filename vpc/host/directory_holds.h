@@ -8,9 +8,14 @@
 #pragma once
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 namespace vpc::host {
+
+// Why a run is refused when `what` (an output, "the frame directory X") lies in the directory
+// `dir_fd`, which another process holds alone.
+std::string lies_in_held_directory(const std::string& what, int dir_fd);
 
 class DirectoryHolds {
  public:

@@ -23,8 +23,7 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 }  // namespace
 
 std::string FrameDirectory::refused_inside(int dir_fd) const {
-  return "the frame directory " + path_ + " lies in the directory " + real_path(dir_fd) +
-         ", which is in use by another process";
+  return lies_in_held_directory("the frame directory " + path_, dir_fd);
 }
 
 std::string FrameDirectory::hold(const std::string& path, DirectoryHolds& holds) {

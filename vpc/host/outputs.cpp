@@ -21,10 +21,6 @@ const std::string kIndexHeader = "retrace\ttime_ms\twidth\theight\trefresh_hz\n"
 // steps of its opening is opened again before the run gives up on it.
 constexpr int kAttempts = 100;
 
-std::string lies_in_held_directory(const std::string& path, int dir_fd) {
-  return path + " lies in the directory " + real_path(dir_fd) + ", which is in use by another process";
-}
-
 }  // namespace
 
 // ---- Hold ----------------------------------------------------------------------------------
