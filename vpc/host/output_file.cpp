@@ -153,6 +153,17 @@ OutputFile::Naming OutputFile::give_name() {
     return Naming::kFailed;
   }
   unnamed_ = false;
+  // The file is written from then on through a descriptor opened by its name, so that other
+  // programs (lsof, strace -P) see it under that name rather than as the deleted file it was
+  // made as. The first descriptor stays open: its lock is the file's.
+  const int named = ::openat(dir_fd_, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  struct stat a {}, b {};
+  if (named >= 0 && ::fstat(named, &a) == 0 && ::fstat(fd_, &b) == 0 && same_inode(a, b)) {
+    lock_fd_ = fd_;
+    fd_ = named;
+  } else if (named >= 0) {
+    ::close(named);
+  }
   return Naming::kNamed;
 }
 
@@ -243,11 +254,14 @@ bool OutputFile::close() {
   if (dir_fd_ >= 0) ::close(dir_fd_);
   dir_fd_ = -1;
   locked_ = false;
-  if (fd_ < 0) return error_.empty();
-  // Linux releases the descriptor even when close() is interrupted: it is never retried.
-  const int r = ::close(fd_);
+  // Linux releases the descriptor even when close() is interrupted: it is never retried. The
+  // lock goes last, with the descriptor that holds it.
+  const int r = fd_ >= 0 ? ::close(fd_) : 0;
+  const int err = r != 0 ? errno : 0;
   fd_ = -1;
-  if (r != 0 && errno != EINTR) return fail("write", errno);
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+  if (r != 0 && err != EINTR) return fail("write", err);
   return error_.empty();
 }
 

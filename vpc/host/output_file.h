@@ -146,6 +146,7 @@ class OutputFile {
   bool unnamed_ = false;   // made without a name, which give_name() gives it
   bool started_ = false;
   int dir_fd_ = -1;        // the directory a file made is named in, for give_name() and remove()
+  int lock_fd_ = -1;       // a named file's first descriptor, which keeps holding its lock, or -1
   std::string name_;       // its name there
   bool cut_ = false;
   std::uint64_t written_ = 0;

@@ -382,6 +382,27 @@ TEST(OutputClaims, AFileTakenAwayBeforeItsLockIsOpenedAgain) {
   EXPECT_EQ(f.lock(), OutputFile::Lock::kTaken);
 }
 
+// A run's new files are made unnamed, but once the run has begun it writes them under their
+// names: other programs that look at its open files (lsof, strace -P) see the outputs, not
+// deleted files.
+TEST(OutputClaims, ARunWritesItsNewFilesUnderTheirNames) {
+  const fs::path dir = temp_dir("claims_named");
+  const pid_t run = start_long_run(dir, {"--frames", "F", "--wav", "a.wav", "--log", "a.log"});
+  ASSERT_GE(run, 0);
+  for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::set<std::string> open_files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(run) + "/fd", ec))
+    open_files.insert(fs::read_symlink(e.path(), ec).string());
+  kill(run, SIGTERM);
+  int raw = 0;
+  ASSERT_EQ(waitpid(run, &raw, 0), run);
+  const fs::path real = fs::canonical(dir);
+  for (const fs::path& name : {real / "a.wav", real / "a.log", real / "F/frames.tsv"})
+    EXPECT_TRUE(open_files.count(name.string())) << name << " is not written under its name";
+}
+
 // Whether the file of each name this program unlinks has its lock held by an open description
 // at that moment: the program's own unlinkat() notes it while `g_note_locks` is set.
 std::atomic<bool> g_note_locks{false};
