@@ -43,8 +43,10 @@ std::string FrameDirectory::hold(const std::string& path, DirectoryHolds& holds)
       if (!held) return err;
     }
     // Taken away or replaced by another process since it was opened: opened again, so that the
-    // frames go where the name leads.
+    // frames go where the name leads. A name the system cannot follow as a whole (longer than
+    // a path may be, say), though the way to it could be taken step by step, is refused.
     if (name_leads_to(path_, fd_)) return "";
+    if (struct stat st {}; ::stat(path_.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) return cannot(errno);
     holds.release(fd_);
     ::close(fd_);
     fd_ = -1;
@@ -52,10 +54,11 @@ std::string FrameDirectory::hold(const std::string& path, DirectoryHolds& holds)
   return "the frame directory " + path_ + " keeps being replaced by another process";
 }
 
+std::string FrameDirectory::cannot(int err) const {
+  return "cannot create the frame directory " + path_ + ": " + std::strerror(err);
+}
+
 std::string FrameDirectory::open_the_way(DirectoryHolds& holds) {
-  const auto cannot = [this](int err) {
-    return "cannot create the frame directory " + path_ + ": " + std::strerror(err);
-  };
   // Each step is taken from the directory reached so far, so that a directory made is made in
   // the directory this run holds, whatever its name leads to meanwhile.
   int at = ::open(path_.starts_with('/') ? "/" : ".", kDirFlags);

@@ -56,6 +56,8 @@ class FrameDirectory {
   // first: "" or why not.
   std::string open_the_way(DirectoryHolds& holds);
   std::string refused_inside(int dir_fd) const;
+  // "cannot create the frame directory PATH: reason".
+  std::string cannot(int err) const;
   int fd_ = -1;
   std::string path_;
   std::vector<Made> made_;

@@ -59,25 +59,45 @@ void OutputFile::reset(const std::string& path) {
 
 OutputFile::Found OutputFile::open_existing(const std::string& path, const ReaderWait& wait) {
   reset(path);
+  return open_as_it_stands(AT_FDCWD, path, 0, wait);
+}
+
+OutputFile::Found OutputFile::open_existing_in(int dir_fd, const std::string& name, const std::string& path,
+                                               const ReaderWait& wait) {
+  reset(path);
+  if (!keep_directory(dir_fd, name)) return Found::kFailed;
+  return open_as_it_stands(dir_fd_, name, O_NOFOLLOW, wait);
+}
+
+OutputFile::Found OutputFile::open_as_it_stands(int at, const std::string& name, int flags, const ReaderWait& wait) {
+  const bool follows = (flags & O_NOFOLLOW) == 0;
   bool said = false;
   for (;;) {
-    fd_ = ::open(path.c_str(), kOpenFlags);
+    fd_ = ::openat(at, name.c_str(), kOpenFlags | flags);
     if (fd_ >= 0) break;
     const int err = errno;
     if (err == EINTR) continue;
     if (err == ENOENT) return Found::kAbsent;
+    if (err == ELOOP && !follows) return Found::kLink;
     struct stat st {};
-    if (err != ENXIO || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+    if (err != ENXIO || ::fstatat(at, name.c_str(), &st, follows ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISFIFO(st.st_mode)) {
       fail("create", err);
       return Found::kFailed;
     }
     if (wait.give_up && wait.give_up()) return Found::kGaveUp;
-    if (!said && wait.waiting) wait.waiting("waiting for a reader on " + path);
+    if (!said && wait.waiting) wait.waiting("waiting for a reader on " + path_);
     said = true;
     const timespec pause{0, kReaderPollNs};
     ::nanosleep(&pause, nullptr);
   }
   return learn_type() ? Found::kOpened : Found::kFailed;
+}
+
+bool OutputFile::keep_directory(int dir_fd, const std::string& name) {
+  name_ = name;
+  dir_fd_ = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  return dir_fd_ >= 0 || fail("create", errno);
 }
 
 bool OutputFile::make(int dir_fd, const std::string& name, const std::string& path) {
@@ -94,12 +114,11 @@ bool OutputFile::make(int dir_fd, const std::string& name, const std::string& pa
     if (fd_ < 0 && errno != EINTR) return fail("create", errno);
   }
   made_ = true;
-  name_ = name;
-  dir_fd_ = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
-  if (dir_fd_ < 0) {
-    const int err = errno;
+  if (!keep_directory(dir_fd, name)) {
+    const std::string why = error_;
     remove();
-    return fail("create", err);
+    error_ = why;
+    return false;
   }
   return learn_type();
 }
@@ -135,7 +154,7 @@ OutputFile::Lock OutputFile::lock() {
   if (!try_take_lock(fd_, false)) return refuse(path_ + " is in use by another process");
   locked_ = true;
   // A file with no name yet is known to be this run's alone.
-  if (unnamed_ || (made_ ? entry_is(dir_fd_, name_, fd_) : name_leads_to(path_, fd_))) return Lock::kTaken;
+  if (unnamed_ || (dir_fd_ >= 0 ? entry_is(dir_fd_, name_, fd_) : name_leads_to(path_, fd_))) return Lock::kTaken;
   // The file opened is no longer under the name: its name is not this run's to take away.
   reset(path_);
   return Lock::kMoved;

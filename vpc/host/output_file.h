@@ -51,6 +51,7 @@ class OutputFile {
     kAbsent,  // nothing stands under the name (creation_target() tells where to make it)
     kFailed,  // error() says why
     kGaveUp,  // the wait for a fifo's reader was given up
+    kLink,    // open_existing_in() only: a link stands under the name, left as it is
   };
   // What lock() found.
   enum class Lock {
@@ -67,6 +68,10 @@ class OutputFile {
 
   // Opens the file `path` for writing as it stands, without changing a byte of it.
   Found open_existing(const std::string& path, const ReaderWait& wait = {});
+  // The same for the name `name` of the directory `dir_fd`, never through a link that stands
+  // under it (`path` is how messages name it). The file is then known by that entry, whatever
+  // happens to the directory's own name meanwhile.
+  Found open_existing_in(int dir_fd, const std::string& name, const std::string& path, const ReaderWait& wait = {});
   // Makes a new regular file that is to bear the name `name` in the directory `dir_fd` (`path`
   // is how messages name it): unnamed (O_TMPFILE), so that no other process sees it until
   // give_name(); where the file system cannot, under its name at once, never over a name that
@@ -108,6 +113,10 @@ class OutputFile {
   int fd() const { return fd_; }
   // True when make() or create_new() made the file (it was not there before).
   bool made() const { return made_; }
+  // The directory that holds the file's name, where the file was opened or made in one
+  // (open_existing_in(), make()), else -1; and the name there.
+  int directory() const { return dir_fd_; }
+  const std::string& name() const { return name_; }
   // True for a file made that has no name yet.
   bool unnamed() const { return unnamed_; }
   // True once start() has emptied the file for the run (a file of create_new() is so at once).
@@ -133,6 +142,11 @@ class OutputFile {
   using Clock = std::chrono::steady_clock;
   // Waits a while for a stream's reader to make room; false when the stream is to be cut.
   bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
+  // open_existing() and open_existing_in(): opens `name` from `at` (O_NOFOLLOW among `flags`:
+  // never through a link).
+  Found open_as_it_stands(int at, const std::string& name, int flags, const ReaderWait& wait);
+  // Keeps its own descriptor of the directory `dir_fd` the file's name `name` is in.
+  bool keep_directory(int dir_fd, const std::string& name);
   // Refused with `why`: the file closed, and nothing of it kept.
   Lock refuse(const std::string& why);
   // Forgets the file: closed, with no claim on it left.
@@ -145,7 +159,7 @@ class OutputFile {
   bool made_ = false;      // make() or create_new() made it
   bool unnamed_ = false;   // made without a name, which give_name() gives it
   bool started_ = false;
-  int dir_fd_ = -1;        // the directory a file made is named in, for give_name() and remove()
+  int dir_fd_ = -1;        // the directory the file is named in, for lock(), give_name() and remove()
   int lock_fd_ = -1;       // a named file's first descriptor, which keeps holding its lock, or -1
   std::string name_;       // its name there
   bool cut_ = false;

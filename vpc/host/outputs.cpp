@@ -27,7 +27,9 @@ constexpr int kAttempts = 100;
 //
 // The frame directory comes first, so that the run's own outputs inside it find it held by the
 // run. Then each file. A new file is made unnamed, so that until every output is held no other
-// process sees it and a refusal has nothing to take away; the names come last.
+// process sees it and a refusal has nothing to take away. A fifo that has no reader yet is
+// waited for last: the outputs that can be held at once are held and named before the wait, so
+// that a run waiting for its reader keeps them from any other run as a run going does.
 std::string Outputs::hold(const ReaderWait& wait) {
   held_ = false;
   struct Slot {
@@ -41,10 +43,16 @@ std::string Outputs::hold(const ReaderWait& wait) {
   }
   if (!opts_.wav_path.empty()) slots.push_back({&wav_.file(), opts_.wav_path});
   if (!opts_.log_path.empty()) slots.push_back({&log_.file(), opts_.log_path});
+  // A fifo with no reader is left closed by this first round, to be waited for.
+  const ReaderWait at_once{nullptr, [] { return true; }};
+  for (const Slot& s : slots)
+    if (std::string err = hold_file(*s.file, s.path, at_once); !err.empty()) return err;
+  for (const Slot& s : slots)
+    if (s.file->is_open())
+      if (std::string err = name_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
   for (const Slot& s : slots) {
+    if (s.file->is_open()) continue;
     if (std::string err = hold_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
-  }
-  for (const Slot& s : slots) {
     if (std::string err = name_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
   }
   held_ = true;
@@ -52,24 +60,25 @@ std::string Outputs::hold(const ReaderWait& wait) {
 }
 
 std::string Outputs::hold_file(OutputFile& f, const std::string& path, const ReaderWait& wait) {
+  // The frame index is the frame directory's own file, reached through the directory the run
+  // holds: like a frame, it is never written through a link that stands under its name (one
+  // planted there, even one to nowhere, would lead the index onto any file the run may write).
+  const bool is_index = &f == &index_;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    switch (f.open_existing(path, wait)) {
+    const OutputFile::Found found = is_index ? f.open_existing_in(frames_.fd(), std::string(kFrameIndexName), path, wait)
+                                             : f.open_existing(path, wait);
+    switch (found) {
       case OutputFile::Found::kGaveUp:
         return "";
       case OutputFile::Found::kFailed:
         return f.error();
+      case OutputFile::Found::kLink:
+        return path + " is a link, and the frame index is not written through a link";
       case OutputFile::Found::kAbsent:
         if (std::string err = make_file(f, path); !err.empty()) return err;
         if (!f.is_open()) continue;  // the name was taken meanwhile: opened as it stands
         break;
       case OutputFile::Found::kOpened:
-        // The frame index is the frame directory's own file: like a frame, it is never written
-        // through a link that stands under its name (one planted there would lead the index
-        // onto any file the run may write).
-        if (&f == &index_ && !entry_is(frames_.fd(), std::string(kFrameIndexName), f.fd())) {
-          f.close();
-          return path + " is a link, and the frame index is not written through a link";
-        }
         // Two names that the checks of the command line could not tell apart (a file swapped in
         // since, say) are one file: the outputs would mix. The null device alone takes several.
         for (const OutputFile* other : {&index_, &wav_.file(), &log_.file()})
@@ -86,7 +95,7 @@ std::string Outputs::hold_file(OutputFile& f, const std::string& path, const Rea
     }
     switch (f.lock()) {
       case OutputFile::Lock::kTaken:
-        return "";
+        return is_index ? "" : frame_name_taken(f, path);
       case OutputFile::Lock::kRefused:
         return f.error();
       case OutputFile::Lock::kMoved:
@@ -97,6 +106,7 @@ std::string Outputs::hold_file(OutputFile& f, const std::string& path, const Rea
 }
 
 std::string Outputs::make_file(OutputFile& f, const std::string& path) {
+  if (&f == &index_) return f.make(frames_.fd(), std::string(kFrameIndexName), path) ? "" : f.error();
   // A link to nowhere makes its target, as opening it with O_CREAT would.
   const std::filesystem::path target = creation_target(path);
   const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -109,6 +119,32 @@ std::string Outputs::make_file(OutputFile& f, const std::string& path) {
     err = f.error();
   ::close(dir_fd);
   return err;
+}
+
+std::string Outputs::frame_name_taken(const OutputFile& f, const std::string& path) const {
+  struct stat frames {};
+  if (!frames_.is_open() || ::fstat(frames_.fd(), &frames) != 0) return "";
+  // The name `name` in the directory `dir` (a descriptor, or a path where `dir_fd` is -1).
+  const auto in_frames = [&frames](int dir_fd, const std::filesystem::path& dir, const std::string& name) {
+    struct stat st {};
+    const int r = dir_fd >= 0 ? ::fstat(dir_fd, &st) : ::stat(dir.empty() ? "." : dir.c_str(), &st);
+    return r == 0 && same_inode(st, frames) && is_frame_directory_name(name);
+  };
+  // The name as given, its directory reached however it is (a link, another mount of it); and
+  // the name the file bears: a file made is named in the directory it was made in, one that
+  // stands is where its name has led.
+  const std::filesystem::path given = path;
+  bool taken = in_frames(-1, given.parent_path(), given.filename().string());
+  if (!taken && f.directory() >= 0) {
+    taken = in_frames(f.directory(), {}, f.name());
+  } else if (!taken) {
+    struct stat st {};
+    if (::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      const std::filesystem::path where = real_path(f.fd());
+      taken = !where.empty() && in_frames(-1, where.parent_path(), where.filename().string());
+    }
+  }
+  return taken ? path + " is a file of the frame directory " + frames_.path() : "";
 }
 
 std::string Outputs::hold_directory_of(const OutputFile& f) {

@@ -5,8 +5,9 @@
 // Hold: nothing is written. The frame directory is opened (made where needed) and held alone;
 // every output is opened as it stands and locked, or made, unnamed where the file system can;
 // every directory in which the run makes or names anything is held shared before anything is
-// made there (directory_holds.h); last, the new files get their names. A run refused on the way
-// has changed nothing, and takes away only what it made and still holds.
+// made there (directory_holds.h); then the new files get their names; last, a fifo that has no
+// reader yet is waited for, every other output held meanwhile. A run refused on the way has
+// changed nothing, and takes away only what it made and still holds.
 //
 // Begin, once every output is held: every output is emptied, then given its header. A failure
 // from there on is the run's first failed write (the host ends the run at once).
@@ -54,6 +55,9 @@ class Outputs {
   // Makes the file `path` new, in its directory held first: "" when made (or when the name was
   // taken meanwhile, with the file left closed), else why not.
   std::string make_file(OutputFile& f, const std::string& path);
+  // Why the run is refused when the output `f` (the WAV or the log) would bear one of the frame
+  // directory's own names there, however its path reaches the directory; else "".
+  std::string frame_name_taken(const OutputFile& f, const std::string& path) const;
   // Holds the directory of a file that stands (a regular file or a fifo): "" or why not.
   std::string hold_directory_of(const OutputFile& f);
   // Gives a new file its name, holding the file that took the name meanwhile in its place.

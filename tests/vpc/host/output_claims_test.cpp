@@ -1,7 +1,8 @@
 // What a run does to the files that stand where its outputs go: a run refused because one
 // output cannot be opened leaves every file that was there byte for byte and takes away what it
 // made; names planted in the frame directory (links to other files, hard links, a fifo) are
-// replaced by the frames, never written through; a second run onto an output of a run still
+// replaced by the frames, never written through; an output that reaches the frame directory by
+// another way takes none of its names; a second run onto an output of a run still
 // going is refused before it changes anything; and a disk that fills up leaves a frame index of
 // whole lines that lists exactly the frames on disk.
 #include <gtest/gtest.h>
@@ -69,31 +70,45 @@ pid_t start_long_run(const fs::path& dir, std::vector<std::string> args) {
 
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the
 // same names: every file that was there is as it was, and what the refused run made is gone.
-// A frame index that is a link is refused too: it could lead the index onto any file.
+// A frame index that is a link is refused too, whether or not the link leads anywhere: it could
+// lead the index onto any file, or make one anywhere. So is a frame directory whose name is
+// longer than the system can follow, though each of its parts can be made.
 TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
   const fs::path dir = temp_dir("claims_refused");
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames F --wav a.wav --log a.log"), 0) << slurp(dir / "../err");
   ASSERT_GT(listed_frames(dir / "F").size(), 10u);
-  // A frame directory whose index is a link to another file.
+  // Frame directories whose index is a link: to another file, to nowhere outside the
+  // directory, to the name of a frame the run writes.
   fs::create_directories(dir / "L");
   fs::create_symlink("../a.log", dir / "L/frames.tsv");
+  fs::create_directories(dir / "D");
+  fs::create_symlink("../nowhere.txt", dir / "D/frames.tsv");
+  fs::create_directories(dir / "E");
+  fs::create_symlink("frame_000001.png", dir / "E/frames.tsv");
+  std::string too_long = "out";
+  for (int i = 0; i < 18; ++i) too_long += "/" + std::string(250, 'a');
   const auto before = tree(dir);
+  const std::string not_through_a_link = "/frames.tsv is a link, and the frame index is not written through a link";
   const struct {
-    const char* args;
-    const char* message;
+    std::string args;
+    std::string message;
   } cases[] = {
       {"--frames F --wav a.wav --log nope/x.log", "cannot create nope/x.log"},
       {"--frames F --wav nope/x.wav --log a.log", "cannot create nope/x.wav"},
       {"--frames F/frames.tsv/G --wav a.wav --log a.log", "cannot create the frame directory F/frames.tsv/G"},
       {"--frames out/run1 --wav new.wav --log nope/x.log", "cannot create nope/x.log"},
       {"--frames out/run1 --log new.log --wav nope/x.wav", "cannot create nope/x.wav"},
-      {"--frames L --wav new.wav", "L/frames.tsv is a link, and the frame index is not written through a link"},
+      {"--frames L --wav new.wav", "L" + not_through_a_link},
+      {"--frames D --wav new.wav", "D" + not_through_a_link},
+      {"--frames E --log new.log", "E" + not_through_a_link},
+      {"--frames " + too_long + " --wav new.wav",
+       "cannot create the frame directory " + too_long + ": File name too long\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 ") + c.args), 2);
+    SCOPED_TRACE(c.args.substr(0, 80));
+    EXPECT_EQ(run_xmshow(dir, "--seconds 1 " + c.args), 2);
     const std::string err = slurp(dir / "../err");
-    EXPECT_EQ(err.rfind(std::string("xmshow: ") + c.message, 0), 0u) << err;
+    EXPECT_EQ(err.rfind("xmshow: " + c.message, 0), 0u) << err.substr(0, 300);
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
   }
@@ -140,6 +155,57 @@ TEST(OutputClaims, NamesPlantedAmongTheFramesAreReplacedNotWrittenThrough) {
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
   EXPECT_FALSE(fs::exists(dir / "F/.frame_999999.png.part")) << "the stale temporary frame is left";
   expect_index_lists_the_frames_on_disk(dir / "F");
+}
+
+// An output whose path reaches the frame directory by another way than the directory's own
+// name (a link to it, made before the directory is there, or another mount of it) may not bear
+// one of the frame directory's own names there: a frame would replace it, or the clearing of stale
+// temporary frames remove it. The run is refused before it changes anything, the frame
+// directory it made included; any other name beside the frames is an output like any other.
+TEST(OutputClaims, AnOutputReachingTheFrameDirectoryAnotherWayTakesNoneOfItsNames) {
+  const fs::path dir = temp_dir("claims_other_way");
+  fs::create_directory_symlink("fr", dir / "lnk");
+  fs::create_symlink("lnk/frame_000035.png", dir / "x.wav");
+  const struct {
+    const char* args;
+    const char* output;
+  } cases[] = {
+      {"--wav lnk/frame_000000.png", "lnk/frame_000000.png"},
+      {"--wav a.wav --log lnk/frame_000035.png", "lnk/frame_000035.png"},
+      {"--wav lnk/.frame_000000.png.part", "lnk/.frame_000000.png.part"},
+      {"--log lnk/frames.tsv", "lnk/frames.tsv"},
+      {"--wav x.wav", "x.wav"},
+  };
+  const auto before = tree(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 --frames fr --frame-every 35 ") + c.args), 2);
+    EXPECT_EQ(slurp(dir / "../err"), std::string("xmshow: ") + c.output + " is a file of the frame directory fr\n");
+    EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
+  }
+  ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames fr --frame-every 35 --wav lnk/x.wav --log lnk/x.log"), 0)
+      << slurp(dir / "../err");
+  expect_exact_wav(slurp(dir / "fr/x.wav"));
+  EXPECT_TRUE(slurp(dir / "fr/x.log").ends_with("\texit\t0\n"));
+  EXPECT_EQ(listed_frames(dir / "fr"), (std::vector<std::string>{"frame_000000.png", "frame_000035.png"}));
+}
+
+// Another mount of the frame directory's parent (a bind mount) reaches the frame directory too:
+// an output there under a frame's name is refused. Run in a child with a mount namespace of its
+// own, so that the mount never outlives the test; skipped where the system allows no such mount.
+TEST(OutputClaimsMounts, AFrameNameUnderAnotherMountOfTheFrameDirectoryIsRefused) {
+  const fs::path dir = temp_dir("claims_mount");
+  fs::create_directories(dir / "A");
+  fs::create_directories(dir / "B");
+  const int status = testing::with_bind_mount(dir / "A", dir / "B", [&dir] {
+    return run_xmshow(dir, "--seconds 1 --frames A/fr --wav B/fr/frame_000000.png") == 2 &&
+                   slurp(dir / "../err") == "xmshow: B/fr/frame_000000.png is a file of the frame directory A/fr\n" &&
+                   fs::is_empty(dir / "A")
+               ? 0
+               : 1;
+  });
+  if (status == testing::kNoBindMount) GTEST_SKIP() << "no bind mount in a mount namespace of its own here";
+  EXPECT_EQ(status, 0) << slurp(dir / "../err");
 }
 
 // A run still going holds its outputs: a second run naming any of them (with new outputs
@@ -326,10 +392,10 @@ TEST(OutputClaims, AFifoOrADirectoryAnotherRunWritesInIsRefused) {
 
 // A refused run takes away only what is still its own. While the run below waits for its WAV
 // fifo's reader, another process moves a file of its own to the run's frame index (which the run
-// has not named yet), or another run holds a directory this run made on the way to its frame
+// has made and named), or another run holds a directory this run made on the way to its frame
 // directory (as a run does that makes its own way through it, or has an output in it); the run
-// is then refused, its log being in a directory that does not exist. The moved file stays, and
-// so does the directory the other run holds; the run's own frame directory goes.
+// is then refused, the fifo's reader holding the fifo's lock. The moved file stays, and so does
+// the directory the other run holds; the run's own frame directory and log go.
 TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
   for (const bool directory_held : {false, true}) {
     SCOPED_TRACE(directory_held ? "a directory held by another run" : "a file moved to the index");
@@ -338,7 +404,7 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
     HostOptions o;
     o.frames_dir = (dir / "out/F").string();
     o.wav_path = (dir / "w.fifo").string();
-    o.log_path = (dir / "nope/x.log").string();
+    o.log_path = (dir / "x.log").string();
     int reader = -1, other_run = -1;
     {
       HeadlessHost host(o);
@@ -351,9 +417,11 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
           fs::rename(dir / "theirs", dir / "out/F/frames.tsv");
         }
         reader = open((dir / "w.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
       });
-      EXPECT_EQ(host.open_outputs(), "cannot create " + o.log_path + ": No such file or directory");
+      EXPECT_EQ(host.open_outputs(), o.wav_path + " is in use by another process");
     }
+    EXPECT_FALSE(fs::exists(o.log_path)) << "the run's own log is left";
     if (directory_held) {
       EXPECT_TRUE(fs::is_directory(dir / "out")) << "the directory another run holds is gone";
       EXPECT_FALSE(fs::exists(o.frames_dir)) << "the run's own frame directory is left";

@@ -1,7 +1,8 @@
 // What a run does to its files when writing them goes wrong or is cut short: a write that fails
 // ends the run at once, with one line and status 2, the reason at the end of the log and no
 // partly written frame left; after a failed write of the log only its exit line follows; a stop
-// before the run has begun changes nothing; a WAV on a pipe or a fifo is a stream readers take;
+// before the run has begun changes nothing; a run waiting for its fifo's reader holds its other
+// outputs; a WAV on a pipe or a fifo is a stream readers take;
 // a stop signal cuts a stream whose reader takes nothing but waits for one that reads; and the
 // WAV writer stops at the format's size limit with an exact header.
 #include <gtest/gtest.h>
@@ -302,8 +303,8 @@ TEST(OutputFaults, AHeaderThatCannotBeWrittenEndsTheRunWithEveryOutputEmptied) {
 // A stop signal while a fifo output waits for its reader: the outputs are not all held, so the
 // run has not begun, and it changes nothing. SIGTERM ends the program by the signal with the
 // files that were there as they were and what the run made taken away; SIGKILL leaves the
-// files as they were too, and the run's new files were never named (at most the frame
-// directory it made is left, empty).
+// files as they were too, and what the run made and held for the wait: its new files and
+// frame directory, with an empty index, all empty.
 TEST(OutputFaults, AStopBeforeTheRunBeginsChangesNothing) {
   for (const int sig : {SIGTERM, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
@@ -327,7 +328,10 @@ TEST(OutputFaults, AStopBeforeTheRunBeginsChangesNothing) {
     EXPECT_EQ(child.errors(), waiting);
     fs::remove(dir / "err");
     if (sig == SIGKILL) {
-      ASSERT_TRUE(fs::is_directory(dir / "frames"));
+      for (const char* made : {"a.wav", "frames/frames.tsv"}) {
+        EXPECT_TRUE(fs::is_regular_file(dir / made) && fs::is_empty(dir / made)) << made;
+        fs::remove(dir / made);
+      }
       EXPECT_TRUE(fs::is_empty(dir / "frames"));
       fs::remove(dir / "frames");
     }
@@ -352,6 +356,36 @@ std::string read_all(int fd) {
     if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
     else if (errno != EINTR) break;
   return bytes;
+}
+
+// A run waiting for its fifo's reader is a run still going: its other outputs are held before
+// the wait, so that a second run naming one of them, one that stood there or one the first run
+// makes, is refused. Once the reader comes the first run plays to its end into them.
+TEST(OutputFaults, ARunWaitingForItsReaderHoldsItsOtherOutputs) {
+  for (const bool log_stands : {true, false}) {
+    SCOPED_TRACE(log_stands ? "a log that stands" : "a new log");
+    const fs::path dir = temp_dir("waiting_holds");
+    const std::string fifo = (dir / "w.fifo").string(), log = (dir / "a.log").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    if (log_stands) std::ofstream(log) << "0.000\tmode\t3\n1000.000\texit\t0\n";
+    const Child first = start({kXmshow, "--headless", "--seconds", "1", "--wav", fifo, "--log", log}, dir / "err");
+    const std::string waiting = "xmshow: waiting for a reader on " + fifo + "\n";
+    ASSERT_TRUE(eventually([&] { return first.errors() == waiting; })) << first.errors();
+    const Child second = start({kXmshow, "--headless", "--seconds", "1", "--log", log}, dir / "err2");
+    const int raw = second.wait();
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(second.errors(), "xmshow: " + log + " is in use by another process\n");
+    const int r = open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(r, 0);
+    const std::string bytes = read_all(r);
+    close(r);
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(bytes.size(), 44 + kSecondBytes);
+    const std::string written = slurp(log);
+    EXPECT_TRUE(written.ends_with("1000.000\texit\t0\n")) << written;
+    EXPECT_NE(written.find("\tsection\t1\t"), std::string::npos) << "not the first run's log: " << written;
+  }
 }
 
 // A program started with a stop signal ignored (`nohup` ignores SIGHUP, a shell's background

@@ -4,10 +4,7 @@
 #include "vpc/host/output_paths.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,12 +141,7 @@ TEST(OutputPathsMounts, ANewNameUnderAnotherMountOfItsDirectoryIsTheSameFile) {
   const fs::path root = vpc::host::testing::temp_dir("output_paths_mount");
   fs::create_directories(root / "F");
   fs::create_directories(root / "B");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount((root / "F").c_str(), (root / "B").c_str(), nullptr, MS_BIND, nullptr) != 0)
-      _exit(77);
+  const int status = vpc::host::testing::with_bind_mount(root / "F", root / "B", [&root] {
     vpc::host::HostOptions o;
     o.frames_dir = (root / "F").string();
     o.wav_path = (root / "B/frames.tsv").string();
@@ -158,16 +150,13 @@ TEST(OutputPathsMounts, ANewNameUnderAnotherMountOfItsDirectoryIsTheSameFile) {
     const std::string frame = vpc::host::check_output_paths(o, "");
     o.wav_path = (root / "B/sound.wav").string();
     const std::string beside = vpc::host::check_output_paths(o, "");
-    _exit(index.find("are one file") != std::string::npos && frame.find("is a frame file of") != std::string::npos &&
-                  beside.empty()
-              ? 0
-              : 1);
-  }
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  ASSERT_TRUE(WIFEXITED(raw));
-  if (WEXITSTATUS(raw) == 77) GTEST_SKIP() << "no bind mount in a mount namespace of its own here";
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << "a name under the other mount was not found to be the frame directory's";
+    return index.find("are one file") != std::string::npos && frame.find("is a frame file of") != std::string::npos &&
+                   beside.empty()
+               ? 0
+               : 1;
+  });
+  if (status == vpc::host::testing::kNoBindMount) GTEST_SKIP() << "no bind mount in a mount namespace of its own here";
+  EXPECT_EQ(status, 0) << "a name under the other mount was not found to be the frame directory's";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Scratch directories and whole-file reads for the host tests.
 #pragma once
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -50,6 +53,27 @@ inline int run_in(const std::filesystem::path& dir, const std::string& program, 
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 #endif
+
+// What with_bind_mount() returns where the system allows no mount namespace or bind mount.
+inline constexpr int kNoBindMount = 77;
+
+// Runs `body` in a child process with a mount namespace of its own, in which the directory
+// `from` is mounted at `to` too (a bind mount), so that the mount never outlives the test.
+// Returns the child's exit status: what `body` returned, or kNoBindMount.
+inline int with_bind_mount(const std::filesystem::path& from, const std::filesystem::path& to,
+                           const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(kNoBindMount);
+    ::_exit(body());
+  }
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid || !WIFEXITED(raw)) return -1;
+  return WEXITSTATUS(raw);
+}
 
 // Every entry below `dir`: its path, and a file's contents, a link's target, "dir" or "fifo".
 inline std::vector<std::pair<std::string, std::string>> tree(const std::filesystem::path& dir) {
