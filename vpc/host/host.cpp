@@ -67,6 +67,7 @@ RunResult Host::run(Machine& m, int (*entry)()) {
     r.status = kFaultStatus;
     r.fault = e.what();
   }
+  if (r.fault) end_reason(*r.fault);
   r.output_error = finish(m, r.status);
   r.status = exit_status_;
   return r;
@@ -80,6 +81,10 @@ void Host::start(Machine& m) {
   slice_.start(m.sched, kSlice, kSlice, 1, &on_slice, this);
   next_sync_ = m.now() + kNsPerSecond;
   if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
+}
+
+void Host::end_reason(const std::string& why) {
+  if (end_reason_.empty()) end_reason_ = why;
 }
 
 void Host::fail(const std::string& why) {
@@ -190,7 +195,10 @@ std::string Host::finish(Machine& m, int status) {
 
 bool Host::write_exit_line(Machine& m, int status, const std::string& err) {
   std::vector<std::string> exit{EventLog::dec(final_status(status, err))};
-  if (!err.empty()) exit.push_back(as_field(err));
+  // The first thing that went wrong: an output that failed during the run, what ended it (a
+  // machine fault, a lost display), or an output that failed as the run was closed.
+  const std::string& why = !output_error_.empty() ? output_error_ : !end_reason_.empty() ? end_reason_ : err;
+  if (!why.empty()) exit.push_back(as_field(why));
   m.log.add(m.now(), "exit", exit);
   return log_.write_last(m.log);
 }

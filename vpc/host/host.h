@@ -62,7 +62,8 @@ class Host : public FrameSink {
   // Hooks the host into the machine: slices, run limit, scripted keys, frames, log.
   void start(Machine& m);
   // After the program has ended with `status`: the audio up to now, the outputs closed, the
-  // `exit` event (with the status the run ends with, and the reason when an output failed).
+  // `exit` event (with the status the run ends with, and the reason when an output failed or
+  // something else ended the run before its time).
   // A stop signal noted before the exit line makes that status 128 + the signal; one that
   // comes after it does not count (signals.h). Returns "" or the first output failure of the
   // run.
@@ -87,6 +88,9 @@ class Host : public FrameSink {
   virtual void show(const Frame& f) = 0;
   // Called from finish() before the outputs close.
   virtual void end(Machine& m) = 0;
+  // What ended the run, when it ended before its time (a machine fault, a lost display): the
+  // log's exit line gives it as its reason. The first one counts.
+  void end_reason(const std::string& why);
   // Called before a note of the host reaches standard error in the middle of a run, so that a
   // status line of the host's own can make way for it.
   virtual void before_note() {}
@@ -120,6 +124,7 @@ class Host : public FrameSink {
   std::vector<std::int16_t> audio_;
   std::function<void(const std::string&)> note_;
   std::string output_error_;  // the first output failure of the run
+  std::string end_reason_;    // what ended the run before its time, or ""
   bool wav_full_said_ = false;
   int exit_status_ = 0;
   ns_t next_sync_ = 0;          // the virtual time at which the files are next brought up to date

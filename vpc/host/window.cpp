@@ -158,9 +158,10 @@ class WindowHost final : public Host {
   void check_display(Machine& m) {
     if (!x11_display_lost()) return;
     char line[200];
-    std::snprintf(line, sizeof line, "%s: the display %s was lost at %.2f s of virtual time; the run ends there\n", name_.c_str(),
+    std::snprintf(line, sizeof line, "the display %s was lost at %.2f s of virtual time; the run ends there",
                   x11_lost_display_name().c_str(), static_cast<double>(m.now()) / kNsPerSecond);
-    std::fputs(line, stderr);
+    end_reason(line);
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), line);
     throw HostStop{kUsageStatus};
   }
 

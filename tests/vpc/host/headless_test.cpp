@@ -118,7 +118,8 @@ TEST(Headless, RunEndsWithTheProgramsStatusAndLogsTheExit) {
     EXPECT_EQ(r.fault, c.fault);
     EXPECT_EQ(r.output_error, "");
     const std::string log = slurp(o.log_path);
-    const std::string exit_line = "\texit\t" + std::to_string(c.status) + "\n";
+    // A fault's message is the exit line's reason.
+    const std::string exit_line = "\texit\t" + std::to_string(c.status) + (c.fault ? "\t" + *c.fault : "") + "\n";
     ASSERT_GE(log.size(), exit_line.size());
     EXPECT_EQ(log.substr(log.size() - exit_line.size()), exit_line) << log;
   }

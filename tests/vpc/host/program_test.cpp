@@ -259,7 +259,8 @@ TEST(Programs, WindowOpensUnderAVirtualDisplay) {
 
 // A headless xmshow run whose key script drives the sound set-up screen: the menu is in the
 // frames while it waits, the keys choose the rate, and the banner that follows is in the
-// frames as text. Asked for without keys, the set-up screen's wait is a machine fault.
+// frames as text. Asked for without keys, the set-up screen's wait is a machine fault, whose
+// message the log's exit line gives too.
 TEST(Programs, KeyScriptDrivesTheSetUpScreenAndTheBannerIsInTheFrames) {
   const fs::path dir = temp_dir("setup_keys");
   const Result r = run("xmshow", "--headless --seconds 1 --keys 0.3:down,0.4:right,0.5:enter --frames '" +
@@ -279,9 +280,11 @@ TEST(Programs, KeyScriptDrivesTheSetUpScreenAndTheBannerIsInTheFrames) {
   EXPECT_EQ(vpc::host::testing::text_row(banner, 1), "Virtual PC audio bus, 16-bit stereo, using port 0, IRQ 0 and DMA -1");
   EXPECT_EQ(vpc::host::testing::text_row(banner, 2), "Loading music");
 
-  const Result stuck = run("xmshow", "--headless --setup ask");
+  const Result stuck = run("xmshow", "--headless --setup ask --log '" + (dir / "stuck.log").string() + "'");
   EXPECT_EQ(stuck.status, 3);
   EXPECT_EQ(stuck.err, "xmshow: the program waits for a key, but no more keys will come\n");
+  const std::string log = slurp(dir / "stuck.log");
+  EXPECT_TRUE(log.ends_with("\texit\t3\tthe program waits for a key, but no more keys will come\n")) << log;
 }
 
 // The samples of a WAV file as a reader takes them: RIFF/WAVE, 16-bit stereo PCM at 48 kHz, and

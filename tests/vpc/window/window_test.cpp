@@ -489,11 +489,12 @@ bool is_lost_display_line(const std::string& said) {
          said.substr(static_cast<std::size_t>(end)) == "\n";
 }
 
-// The files of a run that ended with status 2: the WAV's header states what the file holds,
-// the log ends with the exit event, and frames.tsv lists exactly the PNG files there are.
-void expect_complete_files(const std::filesystem::path& dir) {
+// The files of a run that ended with status 2 when its display was lost, as the program said
+// (`said`): the WAV's header states what the file holds, the log ends with the exit event and
+// the same reason, and frames.tsv lists exactly the PNG files there are.
+void expect_complete_files(const std::filesystem::path& dir, const std::string& said) {
   const std::string events = testing::slurp(dir / "events.log");
-  const std::string exit_line = "\texit\t2\n";
+  const std::string exit_line = "\texit\t2\t" + said.substr(said.find(": ") + 2);
   EXPECT_TRUE(events.ends_with(exit_line)) << events.substr(events.size() > 200 ? events.size() - 200 : 0);
   testing::expect_exact_wav(testing::slurp(dir / "sound.wav"));
   testing::expect_index_lists_the_frames_on_disk(dir / "frames");
@@ -547,7 +548,7 @@ TEST(Window, ADisplayLostAtAnyInstantEndsTheRunWithItsFilesComplete) {
         continue;
       }
       EXPECT_TRUE(is_lost_display_line(said)) << said;
-      expect_complete_files(dir);
+      expect_complete_files(dir, said);
       if (c.when == Loss::BetweenSlices) {
         EXPECT_TRUE(said.find("lost at 0.3") != std::string::npos) << said;
         const std::string sound = testing::slurp(dir / "sound.wav");
