@@ -32,9 +32,10 @@ struct Common {
 
 constexpr Common kCommon[] = {
     {"--data", "DIR", "directory the program's files are read from"},
-    {"--headless", nullptr, "no window: virtual time runs flat out"},
+    {"--headless", nullptr, "no window and no sound device: virtual time runs flat out"},
     {"--seconds", "S", "stop after S virtual seconds"},
-    {"--frames", "DIR", "write retrace frames as PNG files into DIR"},
+    {"--frames", "DIR", "write retrace frames as PNG files into DIR, listed in DIR/frames.tsv (PNG files "
+                        "already there stay)"},
     {"--frame-every", "N", "with --frames: write every Nth frame (default 1)"},
     {"--wav", "FILE", "write the sound as a 48 kHz 16-bit stereo WAV file"},
     {"--log", "FILE", "write the event log"},
@@ -44,6 +45,11 @@ constexpr Common kCommon[] = {
     {"--help", nullptr, "show this text"},
     {"--version", nullptr, "show the version"},
 };
+
+// --data is an option only of a program that reads a data directory.
+bool offered(const Common& c, const ProgramInfo& info) {
+  return info.data_name || std::string_view(c.name) != "--data";
+}
 
 std::string apply_common(std::string_view name, std::string_view value, HostOptions& o) {
   if (name == "--data") {
@@ -133,7 +139,7 @@ std::string parse_options(int argc, char** argv, const ProgramInfo& info, HostOp
 
     const Common* common = nullptr;
     for (const Common& c : kCommon)
-      if (name == c.name) common = &c;
+      if (name == c.name && offered(c, info)) common = &c;
     const ExtraOption* extra = nullptr;
     for (const ExtraOption& e : info.options)
       if (name == e.name) extra = &e;
@@ -171,11 +177,13 @@ std::string usage(const ProgramInfo& info) {
     s += left + help + "\n";
   };
   for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
-  for (const Common& c : kCommon) line(c.name, c.value_name, c.help);
+  for (const Common& c : kCommon)
+    if (offered(c, info)) line(c.name, c.value_name, c.help);
   if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
   s += "\nExit status: the program's own (0 when it ends well, 255 for an error of its own, said in a line of its "
        "own); 2 for a bad command line, a missing data directory, outputs that collide or that another process "
-       "holds, an output that cannot be written or a display lost mid-run; 3 for a machine fault.\n";
+       "holds, an output that cannot be written or a display lost mid-run; 3 for a machine fault; 128 + the "
+       "signal for a stop by Ctrl-C, SIGTERM or SIGHUP.\n";
   return s;
 }
 

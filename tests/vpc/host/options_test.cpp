@@ -197,6 +197,19 @@ TEST(Options, UsageListsEveryOption) {
     EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 
+// A program that reads no data directory (vpccheck) has no --data: its help leaves it out and
+// its command line refuses it.
+TEST(Options, DataIsAnOptionOnlyOfAProgramThatReadsData) {
+  const ProgramInfo no_data{"check", "1.0", nullptr, &dummy_entry, {}};
+  EXPECT_EQ(usage(no_data).find("--data"), std::string::npos);
+  EXPECT_NE(usage(no_data).find("--frames"), std::string::npos);
+  std::string arg0 = "check", arg1 = "--data", arg2 = "dd";
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
+  HostOptions opts;
+  MachineConfig cfg;
+  EXPECT_EQ(parse_options(3, argv, no_data, opts, cfg), "unknown option '--data' (try --help)");
+}
+
 // The exit statuses the shell gives, each with its cases, and the program's own.
 TEST(Options, UsageStatesEveryExitStatus) {
   const std::string u = usage(kInfo);
@@ -204,7 +217,7 @@ TEST(Options, UsageStatesEveryExitStatus) {
   for (const char* says : {"the program's own", "255 for an error of its own", "2 for a bad command line",
                            "a missing data directory", "outputs that collide", "that another process holds",
                            "an output that cannot be written",
-                           "a display lost mid-run", "3 for a machine fault"})
+                           "a display lost mid-run", "3 for a machine fault", "128 + the signal"})
     EXPECT_NE(statuses.find(says), std::string::npos) << says;
 }
 
