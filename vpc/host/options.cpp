@@ -180,10 +180,11 @@ std::string usage(const ProgramInfo& info) {
   for (const Common& c : kCommon)
     if (offered(c, info)) line(c.name, c.value_name, c.help);
   if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
-  s += "\nExit status: the program's own (0 when it ends well, 255 for an error of its own, said in a line of its "
-       "own); 2 for a bad command line, a missing data directory, outputs that collide or that another process "
-       "holds, an output that cannot be written or a display lost mid-run; 3 for a machine fault; 128 + the "
-       "signal for a stop by Ctrl-C, SIGTERM or SIGHUP.\n";
+  s += std::string("\nExit status: the program's own (0 when it ends well, 255 for an error of its own, said in a "
+                   "line of its own); 2 for a bad command line, ") +
+       (info.data_name ? "a missing data directory, " : "") +
+       "outputs that collide or that another process holds, an output that cannot be written or a display lost "
+       "mid-run; 3 for a machine fault; 128 + the signal for a stop by Ctrl-C, SIGTERM or SIGHUP.\n";
   return s;
 }
 

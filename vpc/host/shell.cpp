@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,12 +64,15 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     say(info, err);
     return kUsageStatus;
   }
-  if (opts.help) {
-    std::fputs(usage(info).c_str(), stdout);
-    return 0;
-  }
-  if (opts.version) {
-    std::printf("%s %s\n", info.name, info.version);
+  if (opts.help || opts.version) {
+    const std::string text = opts.help ? usage(info) : std::string(info.name) + " " + info.version + "\n";
+    // The text is the whole of what was asked for: one that does not reach the standard output
+    // (a full disk, a closed pipe) is a failure, not a success.
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      say(info, std::string("cannot write the standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+      return kUsageStatus;
+    }
     return 0;
   }
   if (opts.data_dir.empty() && info.data_name) {

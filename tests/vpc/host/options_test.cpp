@@ -197,11 +197,12 @@ TEST(Options, UsageListsEveryOption) {
     EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 
-// A program that reads no data directory (vpccheck) has no --data: its help leaves it out and
-// its command line refuses it.
+// A program that reads no data directory (vpccheck) has no --data: its help leaves it out, and
+// a missing data directory among its exit statuses, and its command line refuses it.
 TEST(Options, DataIsAnOptionOnlyOfAProgramThatReadsData) {
   const ProgramInfo no_data{"check", "1.0", nullptr, &dummy_entry, {}};
   EXPECT_EQ(usage(no_data).find("--data"), std::string::npos);
+  EXPECT_EQ(usage(no_data).find("data directory"), std::string::npos);
   EXPECT_NE(usage(no_data).find("--frames"), std::string::npos);
   std::string arg0 = "check", arg1 = "--data", arg2 = "dd";
   char* argv[] = {arg0.data(), arg1.data(), arg2.data()};
