@@ -195,9 +195,9 @@ std::string Host::finish(Machine& m, int status) {
 
 bool Host::write_exit_line(Machine& m, int status, const std::string& err) {
   std::vector<std::string> exit{EventLog::dec(final_status(status, err))};
-  // The first thing that went wrong: an output that failed during the run, what ended it (a
-  // machine fault, a lost display), or an output that failed as the run was closed.
-  const std::string& why = !output_error_.empty() ? output_error_ : !end_reason_.empty() ? end_reason_ : err;
+  // The first thing that went wrong: an output that failed during the run (`err` then), what
+  // ended it (a machine fault, a lost display), or an output that failed as the run was closed.
+  const std::string& why = output_error_.empty() && !end_reason_.empty() ? end_reason_ : err;
   if (!why.empty()) exit.push_back(as_field(why));
   m.log.add(m.now(), "exit", exit);
   return log_.write_last(m.log);

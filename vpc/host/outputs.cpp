@@ -124,26 +124,23 @@ std::string Outputs::make_file(OutputFile& f, const std::string& path) {
 std::string Outputs::frame_name_taken(const OutputFile& f, const std::string& path) const {
   struct stat frames {};
   if (!frames_.is_open() || ::fstat(frames_.fd(), &frames) != 0) return "";
-  // The name `name` in the directory `dir` (a descriptor, or a path where `dir_fd` is -1).
-  const auto in_frames = [&frames](int dir_fd, const std::filesystem::path& dir, const std::string& name) {
-    struct stat st {};
-    const int r = dir_fd >= 0 ? ::fstat(dir_fd, &st) : ::stat(dir.empty() ? "." : dir.c_str(), &st);
-    return r == 0 && same_inode(st, frames) && is_frame_directory_name(name);
+  const auto frames_own = [&frames](const struct stat& dir, const std::string& name) {
+    return same_inode(dir, frames) && is_frame_directory_name(name);
+  };
+  const auto by_path = [&frames_own](const std::filesystem::path& p) {
+    struct stat dir {};
+    return ::stat(p.has_parent_path() ? p.parent_path().c_str() : ".", &dir) == 0 &&
+           frames_own(dir, p.filename().string());
   };
   // The name as given, its directory reached however it is (a link, another mount of it); and
   // the name the file bears: a file made is named in the directory it was made in, one that
   // stands is where its name has led.
-  const std::filesystem::path given = path;
-  bool taken = in_frames(-1, given.parent_path(), given.filename().string());
-  if (!taken && f.directory() >= 0) {
-    taken = in_frames(f.directory(), {}, f.name());
-  } else if (!taken) {
-    struct stat st {};
-    if (::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      const std::filesystem::path where = real_path(f.fd());
-      taken = !where.empty() && in_frames(-1, where.parent_path(), where.filename().string());
-    }
-  }
+  bool taken = by_path(path);
+  struct stat st {};
+  if (!taken && f.directory() >= 0)
+    taken = ::fstat(f.directory(), &st) == 0 && frames_own(st, f.name());
+  else if (!taken && ::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
+    taken = by_path(real_path(f.fd()));
   return taken ? path + " is a file of the frame directory " + frames_.path() : "";
 }
 
