@@ -31,7 +31,9 @@ ReaderWait Host::reader_wait() const {
 
 std::string Host::open_outputs() {
   const std::string refused = outputs_.hold(reader_wait());
-  if (!outputs_.held()) {
+  // A stop signal that came while the outputs were being held (a wait for a fifo's reader, or
+  // any step before it): the run does not begin, and changes nothing.
+  if (!outputs_.held() || stop_signal() != 0) {
     outputs_.release();
     return refused;
   }

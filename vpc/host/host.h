@@ -47,7 +47,8 @@ class Host : public FrameSink {
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
   // Opens the output files and the frame directory (outputs.h): "" or why the run is refused.
   // A refused run has changed nothing and taken away what it made. A stop signal during a wait
-  // for a fifo's reader is a run that does not begin either, with no message: begun() tells.
+  // for a fifo's reader, or at any step before the run has begun, is a run that does not begin
+  // either, with no message: begun() tells.
   // Once every output is held the run has begun: a file that then cannot be emptied or given its
   // header ends the run as soon as it starts, like any failed write, with every other output
   // emptied.

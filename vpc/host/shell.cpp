@@ -112,8 +112,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
     say(info, out_err);
     return kUsageStatus;
   }
-  // A stop signal while the outputs were being held (a wait for a fifo's reader): the run has
-  // not begun, nothing is changed, and the program ends by the signal.
+  // A stop signal while the outputs were being held (a wait for a fifo's reader, say): the run
+  // has not begun, nothing is changed, and the program ends by the signal.
   if (!host->begun()) {
     host.reset();
     end_by_stop_signal();

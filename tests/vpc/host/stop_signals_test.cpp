@@ -1,5 +1,5 @@
-// Where a stop signal lands at the end of a run decides how the run ends, and the log and the
-// process agree: a signal noted before the exit line is composed makes the line say it and the
+// A stop signal before the run has begun changes nothing. Where a stop signal lands at the end
+// of a run decides how the run ends, and the log and the process agree: a signal noted before the exit line is composed makes the line say it and the
 // program end by it; one that comes after changes neither. Each case runs in a child process
 // started afresh (the noted stop is the process's own, and a run in this test program before
 // would have settled it), which installs the program's handlers and is ended by the signal or
@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/vpc/host/test_files.h"
@@ -68,6 +69,36 @@ class SignalAtEndHost final : public Host {
   if (!agree) _exit(98);
   end_by_stop_signal();
   _exit(r.status);
+}
+
+// A stop signal noted while the outputs are being held, before the run begins: the run does not
+// begin, an earlier log stays as it was and the new WAV is taken away; the program ends by the
+// signal. It exits with 98 instead when the run began or changed a file.
+[[noreturn]] void stop_while_holding(const fs::path& dir) {
+  catch_stop_signals();
+  std::raise(SIGTERM);
+  HostOptions o;
+  o.headless = true;
+  o.log_path = (dir / "a.log").string();
+  o.wav_path = (dir / "new.wav").string();
+  bool unchanged = false;
+  {
+    SignalAtEndHost h(o, 0);
+    unchanged = h.open_outputs().empty() && !h.begun();
+  }
+  unchanged = unchanged && slurp(dir / "a.log") == "an earlier log\n" && !fs::exists(dir / "new.wav");
+  std::error_code ec;
+  fs::remove_all(testing::process_dir(), ec);
+  if (!unchanged) _exit(98);
+  end_by_stop_signal();
+  _exit(97);
+}
+
+TEST(StopSignals, AStopWhileTheOutputsAreHeldChangesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = temp_dir("stop_holding");
+  { std::ofstream(dir / "a.log") << "an earlier log\n"; }
+  EXPECT_EXIT(stop_while_holding(dir), ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(StopSignals, TheExitLineAndTheWayTheProgramEndsAgree) {
