@@ -2,7 +2,7 @@
 // the WAV file, frames only to the PNG files asked for, and keys come only from the key script.
 // Given a terminal, it shows the run's progress there (progress.h), unless told to keep quiet.
 #pragma once
-#include <cstdio>
+#include <utility>
 
 #include "vpc/host/host.h"
 #include "vpc/host/progress.h"
@@ -11,8 +11,8 @@ namespace vpc::host {
 
 class HeadlessHost final : public Host {
  public:
-  explicit HeadlessHost(const HostOptions& opts, std::FILE* progress_terminal = nullptr)
-      : Host(opts), progress_(progress_terminal, opts.run_limit) {}
+  explicit HeadlessHost(const HostOptions& opts, Progress::Terminal progress_terminal = {})
+      : Host(opts), progress_(std::move(progress_terminal), opts.run_limit) {}
 
   bool live_keys() const override { return false; }
 

@@ -5,19 +5,9 @@
 #include <vector>
 
 #include "vpc/host/signals.h"
+#include "vpc/host/standard_streams.h"
 
 namespace vpc::host {
-
-namespace {
-
-// A message as one field of a log line: no tab or line break of a file name splits the line.
-std::string as_field(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return s;
-}
-
-}  // namespace
 
 Host::Host(const HostOptions& opts) : opts_(opts), outputs_(opts) {}
 
@@ -69,7 +59,7 @@ RunResult Host::run(Machine& m, int (*entry)()) {
     r.status = kFaultStatus;
     r.fault = e.what();
   }
-  if (r.fault) end_reason(*r.fault);
+  if (r.fault) note_end_reason(*r.fault);
   r.output_error = finish(m, r.status);
   r.status = exit_status_;
   return r;
@@ -85,7 +75,7 @@ void Host::start(Machine& m) {
   if (opts_.run_limit > 0) m.sched.at(opts_.run_limit, &on_stop, this);
 }
 
-void Host::end_reason(const std::string& why) {
+void Host::note_end_reason(const std::string& why) {
   if (end_reason_.empty()) end_reason_ = why;
 }
 
@@ -191,6 +181,11 @@ std::string Host::finish(Machine& m, int status) {
   }
   // Data the system reports lost at the close fails the run too, though no line can say so.
   note_failure(log_.close(), log_.error());
+  // A stream that a stop cut off took what was still to reach it with it, the exit line
+  // included: the stop ends the run, even one that came after the exit line was composed.
+  for (const OutputFile* f : {&index, &wav_.file(), &log_.file()})
+    if (f->cut())
+      if (const int sig = count_late_stop()) status = 128 + sig;
   exit_status_ = final_status(status, err);
   return err;
 }
@@ -200,7 +195,8 @@ bool Host::write_exit_line(Machine& m, int status, const std::string& err) {
   // The first thing that went wrong: an output that failed during the run (`err` then), what
   // ended it (a machine fault, a lost display), or an output that failed as the run was closed.
   const std::string& why = output_error_.empty() && !end_reason_.empty() ? end_reason_ : err;
-  if (!why.empty()) exit.push_back(as_field(why));
+  // A message as one field of the line: no tab or line break of a file name splits it.
+  if (!why.empty()) exit.push_back(one_line(why));
   m.log.add(m.now(), "exit", exit);
   return log_.write_last(m.log);
 }

@@ -66,8 +66,8 @@ class Host : public FrameSink {
   // `exit` event (with the status the run ends with, and the reason when an output failed or
   // something else ended the run before its time).
   // A stop signal noted before the exit line makes that status 128 + the signal; one that
-  // comes after it does not count (signals.h). Returns "" or the first output failure of the
-  // run.
+  // comes after it does not count (signals.h), unless it cut a stream output before the exit
+  // line reached it. Returns "" or the first output failure of the run.
   std::string finish(Machine& m, int status);
   // The status a run ends with: the program's, or 2 where it ended well but an output failed.
   static int final_status(int status, const std::string& output_error);
@@ -89,9 +89,9 @@ class Host : public FrameSink {
   virtual void show(const Frame& f) = 0;
   // Called from finish() before the outputs close.
   virtual void end(Machine& m) = 0;
-  // What ended the run, when it ended before its time (a machine fault, a lost display): the
-  // log's exit line gives it as its reason. The first one counts.
-  void end_reason(const std::string& why);
+  // Notes what ended the run, when it ended before its time (a machine fault, a lost display):
+  // the log's exit line gives it as its reason. The first one noted counts.
+  void note_end_reason(const std::string& why);
   // Called before a note of the host reaches standard error in the middle of a run, so that a
   // status line of the host's own can make way for it.
   virtual void before_note() {}

@@ -1,7 +1,6 @@
 #include "vpc/host/output_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,15 +12,13 @@
 #include <filesystem>
 
 #include "vpc/host/file_identity.h"
-#include "vpc/host/signals.h"
+#include "vpc/host/stream_wait.h"
 
 namespace vpc::host {
 
 namespace {
 // How often a wait for a fifo's reader looks again, and asks whether to give up.
 constexpr long kReaderPollNs = 20'000'000;
-// How long a write to a stream waits for its reader before it looks whether a stop was asked.
-constexpr int kStopCheckMs = 50;
 // Without O_NONBLOCK, opening a fifo that has no reader blocks in open() with no way out; with
 // it, the open fails at once (ENXIO) and the wait can be said and given up. O_NOCTTY: a
 // terminal named as an output never becomes the run's controlling terminal.
@@ -220,13 +217,13 @@ bool OutputFile::write_at(std::string_view bytes, off_t offset) { return put(byt
 
 bool OutputFile::put(std::string_view bytes, off_t* offset) {
   if (fd_ < 0) return cut_ || (error_.empty() ? fail("write", EBADF) : false);
-  std::optional<Clock::time_point> give_up_at;  // once a stop is asked and the reader stalls
+  StreamWait wait;
   while (!bytes.empty()) {
     const ssize_t n = offset ? ::pwrite(fd_, bytes.data(), bytes.size(), *offset)
                              : ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN && !rewritable_) {
-      if (wait_for_reader(give_up_at)) continue;
+      if (wait.wait_for_room(fd_)) continue;
       // The reader has taken nothing for the grace since the stop: the stream keeps what
       // reached it and the run ends without it. Not a failed write: the stop ended the run.
       ::close(fd_);
@@ -235,30 +232,13 @@ bool OutputFile::put(std::string_view bytes, off_t* offset) {
       return true;
     }
     if (n <= 0) return fail("write", n < 0 ? errno : ENOSPC);
-    give_up_at.reset();
+    wait.took();
     if (offset)
       *offset += n;
     else
       written_ += static_cast<std::uint64_t>(n);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return true;
-}
-
-bool OutputFile::wait_for_reader(std::optional<Clock::time_point>& give_up_at) const {
-  // Without a stop the wait is as long as the reader likes; the bounded poll closes the gap in
-  // which a signal lands between the look at stop_asked() and the poll.
-  int timeout_ms = kStopCheckMs;
-  if (stop_asked()) {
-    const Clock::time_point now = Clock::now();
-    if (!give_up_at) give_up_at = now + kStalledGrace;
-    if (now >= *give_up_at) return false;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up_at - now).count();
-    timeout_ms = static_cast<int>(std::min<std::int64_t>(left, kStopCheckMs));
-  }
-  // Room for the bytes, an interruption or the time up: the write is tried again either way.
-  pollfd p{fd_, POLLOUT, 0};
-  ::poll(&p, 1, timeout_ms);
   return true;
 }
 

@@ -1,9 +1,9 @@
 // One output file of a run (the WAV, the log, the frame index, a PNG), written through its own
 // descriptor. Every write goes whole to the file or fails with the reason; a stop signal that
 // interrupts a write to a file only resumes it. A stream (a pipe, a fifo, a terminal) waits for
-// a slow reader as long as it takes bytes; once a stop signal has come (signals.h), a stream
-// whose reader takes nothing for kStalledGrace is cut: closed, keeping what reached it, and its
-// writes from then on are dropped, which is no failure. A fifo that has no reader yet is waited
+// a slow reader as long as it takes bytes; once a stop signal has come, a stream whose reader
+// takes nothing for a moment is cut (stream_wait.h): closed, keeping what reached it, and its
+// writes from then on are dropped, which is no failed write (cut() tells). A fifo that has no reader yet is waited
 // for, and the wait is said once; a stop signal ends the wait.
 //
 // Opening comes in steps (outputs.h puts them together), so that a run whose outputs cannot all
@@ -15,10 +15,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +35,6 @@ std::string creation_target(const std::string& path);
 
 class OutputFile {
  public:
-  // How long a stream's reader may take nothing, once a stop is asked, before the stream is cut.
-  static constexpr std::chrono::milliseconds kStalledGrace{500};
-
   OutputFile() = default;
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -132,6 +127,9 @@ class OutputFile {
   const std::string& path() const { return path_; }
   // "cannot create PATH: reason" or "cannot write PATH: reason", or "".
   const std::string& error() const { return error_; }
+  // True once a stop signal has cut the stream (its reader took nothing): what was to follow
+  // never reached it.
+  bool cut() const { return cut_; }
 
  private:
   bool fail(const char* what, int err);
@@ -139,9 +137,6 @@ class OutputFile {
   bool learn_type();
   // Writes all of `bytes` at the end (offset null) or at *offset, resuming after interruptions.
   bool put(std::string_view bytes, off_t* offset);
-  using Clock = std::chrono::steady_clock;
-  // Waits a while for a stream's reader to make room; false when the stream is to be cut.
-  bool wait_for_reader(std::optional<Clock::time_point>& give_up_at) const;
   // open_existing() and open_existing_in(): opens `name` from `at` (O_NOFOLLOW among `flags`:
   // never through a link).
   Found open_as_it_stands(int at, const std::string& name, int flags, const ReaderWait& wait);

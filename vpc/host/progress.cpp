@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "vpc/host/standard_streams.h"
+
 namespace vpc::host {
 
 namespace {
@@ -14,10 +16,13 @@ ns_t steady_now() {
 }
 }  // namespace
 
-Progress::Progress(std::FILE* terminal, ns_t limit, std::function<ns_t()> wall)
-    : out_(terminal), limit_(limit), wall_(wall ? std::move(wall) : steady_now) {}
+Progress::Progress(Terminal terminal, ns_t limit, std::function<ns_t()> wall)
+    : out_(std::move(terminal)), limit_(limit), wall_(wall ? std::move(wall) : steady_now) {}
 
-std::FILE* Progress::stderr_terminal() { return ::isatty(STDERR_FILENO) ? stderr : nullptr; }
+Progress::Terminal Progress::stderr_terminal() {
+  if (::isatty(STDERR_FILENO) != 1) return {};
+  return [](std::string_view text) { write_standard(STDERR_FILENO, text); };
+}
 
 std::string Progress::text(ns_t done, ns_t limit) {
   char buf[96];
@@ -60,8 +65,7 @@ void Progress::draw(const std::string& line) {
   // Spaces cover what is left of a longer line before; no terminal control codes are needed.
   std::string s = "\r" + line;
   if (shown_ > line.size()) s.append(shown_ - line.size(), ' ');
-  std::fputs(s.c_str(), out_);
-  std::fflush(out_);
+  out_(s);
   shown_ = line.size();
 }
 
@@ -70,8 +74,7 @@ void Progress::clear() {
   std::string s = "\r";
   s.append(shown_, ' ');
   s += '\r';
-  std::fputs(s.c_str(), out_);
-  std::fflush(out_);
+  out_(s);
   shown_ = 0;
 }
 

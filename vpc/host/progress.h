@@ -7,9 +7,9 @@
 // (--log /dev/tty), whose text the line would run into.
 #pragma once
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "vpc/core/clock.h"
 #include "vpc/machine/machine.h"
@@ -18,17 +18,21 @@ namespace vpc::host {
 
 class Progress {
  public:
+  // Where the line goes: a terminal's writer, or none.
+  using Terminal = std::function<void(std::string_view)>;
+
   static constexpr ns_t kInterval = 250 * kNsPerMs;  // wall time between two draws of the line
   static constexpr unsigned kSlicesPerLook = 8;      // slices between two looks at the wall clock
 
-  // `terminal`: where the line goes. `limit`: the run's virtual-time limit (0: none). `wall`: a
+  // `terminal`: where the line goes (none: no line). `limit`: the run's virtual-time limit (0: none). `wall`: a
   // monotonic clock in nanoseconds (by default the host's).
-  Progress(std::FILE* terminal, ns_t limit, std::function<ns_t()> wall = {});
+  Progress(Terminal terminal, ns_t limit, std::function<ns_t()> wall = {});
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Standard error when it is a terminal, otherwise nullptr.
-  static std::FILE* stderr_terminal();
+  // Standard error when it is a terminal (written as the program's other text is,
+  // standard_streams.h), otherwise none.
+  static Terminal stderr_terminal();
 
   // The line for `done` of virtual time.
   static std::string text(ns_t done, ns_t limit);
@@ -50,7 +54,7 @@ class Progress {
   void watch_console(Machine& m);
   void draw(const std::string& line);
 
-  std::FILE* out_;
+  Terminal out_;
   ns_t limit_;
   std::function<ns_t()> wall_;
   Machine* m_ = nullptr;        // the machine whose console text passes through here

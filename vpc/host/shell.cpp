@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "vpc/host/headless.h"
 #include "vpc/host/options.h"
@@ -36,14 +37,10 @@ std::string default_data_dir(const char* argv0, const char* data_name) {
   return (exe.parent_path() / "data" / data_name).string();
 }
 
-void say(const ProgramInfo& info, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
-}
+void say(const ProgramInfo& info, const std::string& message) { say_line(info.name, message); }
 
-// The standard stream `fd` (its stdio stream flushed) on /dev/null from now on; left as it is
-// when that cannot be opened.
-void quiet_standard_stream(int fd, std::FILE* stream) {
-  std::fflush(stream);
+// The standard stream `fd` on /dev/null from now on; left as it is when that cannot be opened.
+void quiet_standard_stream(int fd) {
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null < 0) return;
   ::dup2(null, fd);
@@ -67,7 +64,9 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   if (opts.help || opts.version) {
     const std::string text = opts.help ? usage(info) : std::string(info.name) + " " + info.version + "\n";
     // The text is the whole of what was asked for: one that does not reach the standard output
-    // (a full disk, a closed pipe) is a failure, not a success.
+    // (a full disk) is a failure, not a success. A closed pipe ends the program by SIGPIPE, as
+    // it ends any filter (SIGPIPE is ignored only once a run is set up), or, where the program
+    // was started with SIGPIPE ignored, fails here the same way.
     errno = 0;
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       say(info, std::string("cannot write the standard output: ") + std::strerror(errno != 0 ? errno : EIO));
@@ -123,13 +122,18 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   // 2>run.txt) has that file to itself: the program's text that would go there, its messages
   // included, goes nowhere, since it would land in the middle of the output's bytes. The log's
   // exit line still gives the reason a run failed.
-  if (host->writes_to(STDOUT_FILENO)) quiet_standard_stream(STDOUT_FILENO, stdout);
-  if (host->writes_to(STDERR_FILENO)) quiet_standard_stream(STDERR_FILENO, stderr);
+  if (host->writes_to(STDOUT_FILENO)) quiet_standard_stream(STDOUT_FILENO);
+  if (host->writes_to(STDERR_FILENO)) quiet_standard_stream(STDERR_FILENO);
 
   // Interactive screens (the sound kit's set-up) ask by default only where keys can come: in
   // the window, or from a key script.
   if (host->live_keys() || !opts.keys.empty()) cfg.settings.insert_or_assign("interactive", std::string(1, '1'));
   Machine m(cfg);
+  // What the program prints goes to the standard output and error as its messages do: a
+  // stalled reader holds the run back until a stop, and no longer than a moment after it.
+  m.set_console([](int handle, std::string_view text) {
+    write_standard(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, text);
+  });
   const RunResult run = host->run(m, info.entry);
   if (run.fault) say(info, *run.fault);
   if (!run.output_error.empty()) say(info, run.output_error);

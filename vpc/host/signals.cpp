@@ -26,7 +26,8 @@ void catch_stop_signals() {
   struct sigaction sa {};
   sa.sa_handler = &note_signal;
   // An open or a write to a file interrupted by the signal carries on; the stop is acted on at
-  // the next slice. The writes to streams wait in poll(), which a signal always interrupts.
+  // the next slice. The writes to streams, the standard output and error included, wait in
+  // poll(), which a signal always interrupts (stream_wait.h).
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   // A signal the program was started with ignored stays ignored: `nohup` ignores SIGHUP so that
@@ -54,6 +55,13 @@ bool stop_asked() { return g_asked != 0; }
 int settle_stop() {
   int none = 0;
   g_stop.compare_exchange_strong(none, kSettled);
+  return stop_signal();
+}
+
+int count_late_stop() {
+  const int late = g_asked;
+  int settled = kSettled;
+  if (late != 0) g_stop.compare_exchange_strong(settled, late);
   return stop_signal();
 }
 

@@ -1,7 +1,7 @@
 // Ctrl-C, SIGTERM and SIGHUP (the terminal closed): noted by a handler and acted on at the next host slice, so that the run
 // ends through the normal path (WAV header patched, log closed); the program then ends by the
 // same signal, so its parent sees the usual status for it. A write to a stream that has stopped
-// taking bytes sees the stop too (output_file.h), so that a stalled reader cannot hold the run.
+// taking bytes sees the stop too (stream_wait.h), so that a stalled reader cannot hold the run.
 #pragma once
 
 namespace vpc::host {
@@ -20,6 +20,9 @@ bool stop_asked();
 // stop signal that comes later no longer counts (the program then ends with the status its log
 // gives, not by that signal).
 int settle_stop();
+// Makes a stop signal that came after settle_stop() the run's end after all (a stream it cut
+// took the exit line with it, so no line gives the run's status): returns stop_signal().
+int count_late_stop();
 // Ends the process by the noted signal with its default action (when there is one).
 void end_by_stop_signal();
 

@@ -15,6 +15,7 @@
 #include "vpc/host/frame_queue.h"
 #include "vpc/host/pacing.h"
 #include "vpc/host/program.h"
+#include "vpc/host/standard_streams.h"
 #include "vpc/host/window_fit.h"
 #include "vpc/host/window_raster.h"
 #include "vpc/host/x11_display.h"
@@ -160,8 +161,8 @@ class WindowHost final : public Host {
     char line[200];
     std::snprintf(line, sizeof line, "the display %s was lost at %.2f s of virtual time; the run ends there",
                   x11_lost_display_name().c_str(), static_cast<double>(m.now()) / kNsPerSecond);
-    end_reason(line);
-    std::fprintf(stderr, "%s: %s\n", name_.c_str(), line);
+    note_end_reason(line);
+    say_line(name_, line);
     throw HostStop{kUsageStatus};
   }
 
@@ -260,7 +261,7 @@ class WindowHost final : public Host {
     SDL_SetWindowPosition(window_, usable_.x + left + (usable_.w - size.width - frame_w) / 2,
                           usable_.y + top + (usable_.h - size.height - frame_h) / 2);
     fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, frame_w, frame_h, size);
-    if (say_note && !fit_note_.empty()) std::fprintf(stderr, "%s: %s\n", name_.c_str(), fit_note_.c_str());
+    if (say_note && !fit_note_.empty()) say_line(name_, fit_note_);
   }
 
   // SDL_PollEvent() as a guarded call: false once the queue is empty or the display is lost.

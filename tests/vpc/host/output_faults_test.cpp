@@ -3,8 +3,9 @@
 // partly written frame left; after a failed write of the log only its exit line follows; a stop
 // before the run has begun changes nothing; a run waiting for its fifo's reader holds its other
 // outputs; a WAV on a pipe or a fifo is a stream readers take;
-// a stop signal cuts a stream whose reader takes nothing but waits for one that reads; and the
-// WAV writer stops at the format's size limit with an exact header.
+// a stop signal cuts a stream whose reader takes nothing, the standard output and error among
+// them, but waits for one that reads; and the WAV writer stops at the format's size limit with
+// an exact header.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -358,6 +359,19 @@ std::string read_all(int fd) {
   return bytes;
 }
 
+// A pipe or fifo filled up to its last byte, so that its reader takes nothing more: the test's
+// end `fd` is left blocking again, as the program that inherits it found it.
+void fill(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  ASSERT_EQ(fcntl(fd, F_SETFL, flags | O_NONBLOCK), 0);
+  for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+    const std::string filler(chunk, 'x');
+    while (write(fd, filler.data(), chunk) > 0) {
+    }
+  }
+  ASSERT_EQ(fcntl(fd, F_SETFL, flags), 0);
+}
+
 // A run waiting for its fifo's reader is a run still going: its other outputs are held before
 // the wait, so that a second run naming one of them, one that stood there or one the first run
 // makes, is refused. Once the reader comes the first run plays to its end into them.
@@ -503,11 +517,7 @@ TEST(OutputFaults, AStopSignalCutsAStreamWhoseReaderTakesNothing) {
       ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
       log_reader = open(log.c_str(), O_RDWR | O_NONBLOCK);
       ASSERT_GE(log_reader, 0);
-      for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
-        const std::string filler(chunk, 'x');
-        while (write(log_reader, filler.data(), chunk) > 0) {
-        }
-      }
+      fill(log_reader);
     }
     const Child child = start({kXmshow, "--headless", "--seconds", "600", "--wav", "/dev/stdout", "--log", log},
                               dir / "err", p[1]);
@@ -574,19 +584,15 @@ TEST(OutputFaults, AStopSignalLetsASlowReaderTakeEverything) {
 }
 
 // A stop signal after the run's exit line is composed, while the log's last write waits for a
-// stalled fifo: the write is cut rather than waited for, and the program ends with the status
-// the exit line gave, not by the late signal. The WAV file is complete.
-TEST(OutputFaults, AStopSignalAfterTheExitLineCutsTheLogAndKeepsItsStatus) {
+// stalled fifo: the write is cut rather than waited for, and since the exit line never reached
+// the log, the stop ends the run: the program ends by the signal. The WAV file is complete.
+TEST(OutputFaults, AStopSignalThatCutsTheLogsLastLinesEndsTheRunByTheSignal) {
   const fs::path dir = temp_dir("late_stop");
   const std::string fifo = (dir / "log_fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
-    const std::string filler(chunk, 'x');
-    while (write(reader, filler.data(), chunk) > 0) {
-    }
-  }
+  fill(reader);
   // The run writes no log line before its end (less than a second), so the one write that
   // waits is the last, after the exit line.
   const Child child = start(
@@ -595,12 +601,54 @@ TEST(OutputFaults, AStopSignalAfterTheExitLineCutsTheLogAndKeepsItsStatus) {
   kill(child.pid, SIGTERM);
   const int raw = wait_guarded(child);
   close(reader);
-  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
+  EXPECT_EQ(WTERMSIG(raw), SIGTERM);
   EXPECT_EQ(child.errors(), "");
   const std::string wav = slurp(dir / "a.wav");
   expect_exact_wav(wav);
   EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
+}
+
+// The program's own text on a standard output or error whose reader takes nothing holds the run
+// back, as an output's stream does: the run waits at its first text (the sound set-up's lines
+// on the standard output; the wait for a fifo's reader said on standard error). A stop signal
+// ends it all the same, within a moment: the text that cannot go is dropped and the program
+// ends by the signal. A run going ends as at any stop, its log ending with the exit line early
+// in the show and its WAV exact; a run still waiting for its fifo's reader changes nothing.
+TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
+  for (const bool on_stderr : {false, true}) {
+    SCOPED_TRACE(on_stderr ? "standard error, waiting for a fifo's reader" : "standard output, the run going");
+    const fs::path dir = temp_dir("stalled_std");
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    fill(p[1]);
+    const std::string log = (dir / "a.log").string(), wav = (dir / "a.wav").string();
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const auto before = testing::tree(dir);
+    // Standard error on the full pipe is reached through the test's own descriptor of it.
+    const Child child =
+        on_stderr ? start({kXmshow, "--headless", "--seconds", "60", "--wav", fifo, "--log", log},
+                          "/dev/fd/" + std::to_string(p[1]))
+                  : start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", log}, dir / "err", p[1]);
+    close(p[1]);
+    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    // Held there: the run has not gone on meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(wait_channel(child.pid).starts_with("poll")) << wait_channel(child.pid);
+    kill(child.pid, SIGTERM);
+    const int raw = wait_guarded(child);
+    close(p[0]);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
+    EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+    if (on_stderr) {
+      EXPECT_TRUE(testing::tree(dir) == before) << "the run changed the files";
+    } else {
+      EXPECT_EQ(child.errors(), "");
+      EXPECT_LT(exit_time_ms(slurp(log), 128 + SIGTERM), 1000.0);
+      expect_exact_wav(slurp(wav));
+    }
+  }
 }
 
 // The output file `path` opened as a run opens its outputs: as it stands, or made new; held,

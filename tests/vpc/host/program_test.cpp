@@ -77,6 +77,10 @@ TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
       {"xmshow", "--card gus"},
       {"xmshow", "--data /nonexistent/dir --headless"},
       {"xmshow", "--headless --wav /nonexistent/dir/a.wav"},
+      // A line break or a tab in a name is a space in the message, which stays one line.
+      {"xmshow", "--headless --wav 'no\ndir/x.wav'"},
+      {"xmshow", "--headless --log 'no\tdir/x.log\r'"},
+      {"modshow", "--data 'no\n\tdata'"},
       {"modshow", "--env NOEQUALS"},
       {"modshow", "--env =x"},
       {"modshow", "--card ''"},

@@ -65,9 +65,10 @@ struct Terminal {
 TEST(Progress, LineStaysBetweenTheProgramsWholeLinesAndIsGoneAtTheEnd) {
   Terminal term;
   Machine m;
-  m.set_console([&](int, std::string_view t) { std::fwrite(t.data(), 1, t.size(), term.f); });
+  const auto write = [&](std::string_view t) { std::fwrite(t.data(), 1, t.size(), term.f); };
+  m.set_console([&](int, std::string_view t) { write(t); });
   ns_t wall = 0;
-  Progress p(term.f, 3 * kNsPerSecond, [&] { return wall; });
+  Progress p(write, 3 * kNsPerSecond, [&] { return wall; });
   // 3 virtual seconds in 10 ms slices, each taking 10 ms of wall time; the program writes a
   // whole line at 1 s, and from 2 s a line in two pieces 0.5 s apart.
   for (int slice = 1; slice <= 300; ++slice) {
