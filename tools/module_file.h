@@ -29,9 +29,17 @@ struct CommandLine {
   std::vector<std::string_view> valued;  // the tool's options, each followed by its value
 };
 
+// The one line for a standard output that did not take what was written to it (`err`, an errno:
+// a full device, a file size limit, a closed pipe where SIGPIPE is ignored); returns kBadInput.
+inline int unwritable_stdout(const char* tool, int err) {
+  std::fprintf(stderr, "%s: cannot write the standard output: %s\n", tool, std::strerror(err));
+  return kBadInput;
+}
+
 // Parses argv into the module file and the values of the tool's options. Returns -1 to go on,
 // else the status to end with: 0 after --help (the usage on stdout), kBadInput after one line on
-// stderr.
+// stderr, for a bad command line or a usage that did not all reach the standard output (as the
+// shows' --help: a full device; a closed pipe ends the tool by SIGPIPE unless it is ignored).
 inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std::string& file,
                               std::map<std::string, std::string, std::less<>>& values) {
   const auto bad = [&](const std::string& why) {
@@ -41,7 +49,10 @@ inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std:
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help") {
-      std::printf("usage: %s %s\n%s", cl.tool, cl.synopsis, cl.help);
+      const std::string text = std::string("usage: ") + cl.tool + " " + cl.synopsis + "\n" + cl.help;
+      errno = 0;
+      if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return unwritable_stdout(cl.tool, errno != 0 ? errno : EIO);
       return 0;
     }
   bool have_file = false;

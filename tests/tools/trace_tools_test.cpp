@@ -2,7 +2,8 @@
 // writes to, an endless device, a file too large for any module, a missing file) are refused at
 // once, without blocking or reading without end; a file that is read but is not a module the
 // tool can play is said to be so, with the true reason. Each is one line and status 2, as is a
-// bad command line; --help describes the tool; a trace starts with a header line. No run leaves
+// bad command line; --help describes the tool, and fails as the shows' and vpccheck's do when its
+// text cannot reach the standard output; a trace starts with a header line. No run leaves
 // anything in the temporary directory (xmtrace's scratch copy of the module).
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -265,6 +266,54 @@ TEST_F(TraceTools, HelpAndBadCommandLines) {
     EXPECT_EQ(r.out, "") << args;
   }
   EXPECT_EQ(run("xmtrace", "--ticks 5 x.xm").status, 2) << "modtrace's option only";
+}
+
+// Help or version text that does not all reach the standard output is no success either, for the
+// trace tools as for the shows and vpccheck: a full device, or a reader gone while SIGPIPE is
+// ignored, is status 2 and one line; with SIGPIPE at its default, a reader gone ends the program
+// by the signal, as it ends any filter.
+TEST_F(TraceTools, HelpThatCannotBeWrittenFails) {
+  const struct {
+    const char* program;
+    const char* asked;
+  } programs[] = {
+      {"xmshow", "--help"},   {"xmshow", "--version"},   {"modshow", "--help"}, {"modshow", "--version"},
+      {"vpccheck", "--help"}, {"vpccheck", "--version"}, {"xmtrace", "--help"}, {"modtrace", "--help"},
+  };
+  enum Output { kFullDevice, kClosedPipe };
+  const struct {
+    Output output;
+    std::initializer_list<int> ignored;
+    std::string ends;      // how the program ends
+    const char* reason;    // the message's reason; nullptr: no message
+  } outputs[] = {
+      {kFullDevice, {}, exited_with(2), "No space left on device"},
+      {kClosedPipe, {SIGPIPE}, exited_with(2), "Broken pipe"},
+      {kClosedPipe, {}, killed_by(SIGPIPE), nullptr},
+  };
+  for (const auto& p : programs) {
+    for (const auto& o : outputs) {
+      SCOPED_TRACE(std::string(p.program) + " " + p.asked + (o.output == kFullDevice ? " >/dev/full" : " | closed") +
+                   (std::empty(o.ignored) ? "" : ", SIGPIPE ignored"));
+      int out = -1;
+      if (o.output == kFullDevice) {
+        out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      } else {
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        ::close(pipe_fds[0]);
+        out = pipe_fds[1];
+      }
+      ASSERT_GE(out, 0);
+      const pid_t pid = start(p.program, {p.asked}, out, o.ignored);
+      ::close(out);
+      int raw = 0;
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+      EXPECT_EQ(ending(raw), o.ends);
+      EXPECT_EQ(slurp(dir_ / "err"),
+                o.reason ? std::string(p.program) + ": cannot write the standard output: " + o.reason + "\n" : "");
+    }
+  }
 }
 
 // A trace that does not reach its reader is no success. A full device, or a reader gone while
