@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     errno = 0;
     maxticks = std::strtol(text, &end, 10);
     if (end == text || *end != 0 || maxticks < 0 || errno == ERANGE) {
-      std::fprintf(stderr, "modtrace: --ticks wants a whole number of ticks, not '%s'\n", text);
+      std::fprintf(stderr, "modtrace: --ticks wants a whole number of ticks, not '%s'\n",
+                   tools::as_field(text).c_str());
       return tools::kBadInput;
     }
   }

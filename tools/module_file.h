@@ -29,19 +29,41 @@ struct CommandLine {
   std::vector<std::string_view> valued;  // the tool's options, each followed by its value
 };
 
+// A name (a file, an argument) as a message writes it: every control character (bytes below
+// 0x20 and DEL) becomes a space, as the shows' event log writes its fields, so that no line break
+// or carriage return in a file name splits the message's one line or rewrites it on a terminal.
+inline std::string as_field(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return s;
+}
+
+// The one line for a standard output that did not take what was written to it (`err`, an errno:
+// a full device, a file size limit, a closed pipe where SIGPIPE is ignored); returns kBadInput.
+inline int unwritable_stdout(const char* tool, int err) {
+  std::fprintf(stderr, "%s: cannot write the standard output: %s\n", tool, std::strerror(err));
+  return kBadInput;
+}
+
 // Parses argv into the module file and the values of the tool's options. Returns -1 to go on,
 // else the status to end with: 0 after --help (the usage on stdout), kBadInput after one line on
-// stderr.
+// stderr, for a bad command line or a usage that did not all reach the standard output (as the
+// shows' --help: a full device; a closed pipe ends the tool by SIGPIPE unless it is ignored).
 inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std::string& file,
                               std::map<std::string, std::string, std::less<>>& values) {
   const auto bad = [&](const std::string& why) {
-    std::fprintf(stderr, "%s: %s (usage: %s %s; --help says more)\n", cl.tool, why.c_str(), cl.tool, cl.synopsis);
+    std::fprintf(stderr, "%s: %s (usage: %s %s; --help says more)\n", cl.tool, as_field(why).c_str(), cl.tool,
+                 cl.synopsis);
     return kBadInput;
   };
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help") {
-      std::printf("usage: %s %s\n%s", cl.tool, cl.synopsis, cl.help);
+      const std::string text = std::string("usage: ") + cl.tool + " " + cl.synopsis + "\n" + cl.help;
+      errno = 0;
+      if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return unwritable_stdout(cl.tool, errno != 0 ? errno : EIO);
       return 0;
     }
   bool have_file = false;
@@ -65,17 +87,17 @@ inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std:
 
 // One line for a file that was read but cannot be played; returns kBadInput.
 inline int not_playable(const char* tool, const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "%s: %s: not a playable module: %s\n", tool, path.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s: not a playable module: %s\n", tool, as_field(path).c_str(), why.c_str());
   return kBadInput;
 }
 
 // Far more than any module the machine's 16 MB of extended memory could hold.
 constexpr std::uint64_t kMaxModuleBytes = 64u << 20;
 
-// The bytes of `path`, or nullopt after one line on stderr ("TOOL: PATH: why").
+// The bytes of `path`, or nullopt after one line on stderr ("TOOL: PATH: why", PATH as_field).
 inline std::optional<std::vector<std::uint8_t>> read_module_file(const char* tool, const char* path) {
   const auto refuse = [&](const std::string& why) {
-    std::fprintf(stderr, "%s: %s: %s\n", tool, path, why.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", tool, as_field(path).c_str(), why.c_str());
     return std::nullopt;
   };
   struct stat st {};

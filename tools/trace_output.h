@@ -32,9 +32,7 @@ class TraceOutput {
   // stderr when the trace, flushed now, did not all reach the standard output.
   int finish(int status) {
     if (error_ == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) error_ = errno ? errno : EIO;
-    if (error_ == 0) return status;
-    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", tool_, std::strerror(error_));
-    return kBadInput;
+    return error_ == 0 ? status : unwritable_stdout(tool_, error_);
   }
 
  private:

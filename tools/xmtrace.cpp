@@ -111,11 +111,13 @@ int main(int argc, char** argv) {
   tools::TraceOutput out("xmtrace");
   tools::ScratchDir dir;
   if (const int err = dir.create("xmtrace")) {
-    std::fprintf(stderr, "xmtrace: cannot create a scratch directory in %s: %s\n", dir.parent().c_str(), std::strerror(err));
+    std::fprintf(stderr, "xmtrace: cannot create a scratch directory in %s: %s\n",
+                 tools::as_field(dir.parent()).c_str(), std::strerror(err));
     return tools::kBadInput;
   }
   if (const int err = dir.write("module.xm", *bytes)) {
-    std::fprintf(stderr, "xmtrace: cannot write the module into %s: %s\n", dir.path(), std::strerror(err));
+    std::fprintf(stderr, "xmtrace: cannot write the module into %s: %s\n", tools::as_field(dir.path()).c_str(),
+                 std::strerror(err));
     return tools::kBadInput;
   }
   try {

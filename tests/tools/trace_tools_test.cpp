@@ -2,7 +2,8 @@
 // writes to, an endless device, a file too large for any module, a missing file) are refused at
 // once, without blocking or reading without end; a file that is read but is not a module the
 // tool can play is said to be so, with the true reason. Each is one line and status 2, as is a
-// bad command line; --help describes the tool; a trace starts with a header line. No run leaves
+// bad command line; --help describes the tool, and fails as the shows' and vpccheck's do when its
+// text cannot reach the standard output; a trace starts with a header line. No run leaves
 // anything in the temporary directory (xmtrace's scratch copy of the module).
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -180,22 +181,28 @@ TEST_F(TraceTools, RefuseWhatIsNotAModuleFile) {
   const fs::path big = file("big.mod", "");
   fs::resize_file(big, (64u << 20) + 1);
 
+  // A name's control characters are spaces in the message, which stays one line.
+  fs::create_directories(dir_ / "a\ndirectory");
   const struct {
     std::string input;
     const char* says;
+    std::string named = {};  // the input as the message names it, if not the same
   } cases[] = {
       {(dir_ / "a_directory").string(), "is a directory"},
       {(dir_ / "a_fifo").string(), "is not a regular file"},
       {"/dev/zero", "is not a regular file"},
       {big.string(), "larger than 64 MB"},
       {(dir_ / "missing.mod").string(), "cannot open"},
+      {(dir_ / "no\nfile.mod").string(), "cannot open", (dir_ / "no file.mod").string()},
+      {(dir_ / "a\ndirectory").string(), "is a directory", (dir_ / "a directory").string()},
+      {(dir_ / "\r\t\x7f.mod").string(), "cannot open", (dir_ / "   .mod").string()},
   };
   for (const char* tool : {"modtrace", "xmtrace"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(tool) + " " + c.input);
       const Result r = run(tool, "'" + c.input + "'");
       EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.err.rfind(std::string(tool) + ": " + c.input + ": ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind(std::string(tool) + ": " + (c.named.empty() ? c.input : c.named) + ": ", 0), 0u) << r.err;
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
       EXPECT_EQ(lines(r.err), 1) << r.err;
       EXPECT_EQ(r.out, "");
@@ -208,6 +215,7 @@ TEST_F(TraceTools, RefuseWhatIsNotAModuleFile) {
 // module too large for the machine is refused only by the kit, after xmtrace's scratch copy.
 TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
   const fs::path text = file("notes.txt", "not a module\n");
+  const fs::path text_nl = file("no\ntes.txt", "not a module\n");
   const fs::path zeros = file("zeros.xm", "");
   fs::resize_file(zeros, 64u << 20);
   std::string old = slurp(fs::path(SHOWS_BINARY_DIR) / "data/xmshow/quendral.xm");
@@ -222,8 +230,11 @@ TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
     const char* tool;
     fs::path input;
     const char* why;
+    fs::path named = {};  // the input as the message names it, if not the same
   } cases[] = {
       {"modtrace", text, "file shorter than the module headers"},
+      {"modtrace", text_nl, "file shorter than the module headers", dir_ / "no tes.txt"},
+      {"xmtrace", text_nl, "not an XM module", dir_ / "no tes.txt"},
       {"xmtrace", text, "not an XM module"},
       {"xmtrace", zeros, "not an XM module"},
       {"xmtrace", old_xm, "not an XM module"},
@@ -233,7 +244,8 @@ TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.input.string());
     const Result r = run(c.tool, "'" + c.input.string() + "'");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, std::string(c.tool) + ": " + c.input.string() + ": not a playable module: " + c.why + "\n");
+    EXPECT_EQ(r.err, std::string(c.tool) + ": " + (c.named.empty() ? c.input : c.named).string() +
+                         ": not a playable module: " + c.why + "\n");
     EXPECT_EQ(r.out, "");
   }
 }
@@ -248,7 +260,8 @@ TEST_F(TraceTools, HelpAndBadCommandLines) {
       EXPECT_NE(r.out.find("Exit status"), std::string::npos) << r.out;
       EXPECT_EQ(r.err, "") << args;
     }
-    for (const char* args : {"", "--bogus x.mod", "a.mod b.mod", "-h"}) {
+    // An argument with a line break is said on one line as well.
+    for (const char* args : {"", "--bogus x.mod", "a.mod b.mod", "-h", "'--bo\ngus' x.mod", "a.mod 'b\n.mod'"}) {
       const Result r = run(tool, args);
       EXPECT_EQ(r.status, 2) << args;
       EXPECT_EQ(r.err.rfind(std::string(tool) + ": ", 0), 0u) << r.err;
@@ -258,13 +271,62 @@ TEST_F(TraceTools, HelpAndBadCommandLines) {
     }
   }
   const std::string mod = SHOWS_BINARY_DIR "/data/modshow/coplurd.mod";
-  for (const std::string& args : {mod + " --ticks", mod + " --ticks x", mod + " --ticks -1", mod + " --xm 1"}) {
+  for (const std::string& args :
+       {mod + " --ticks", mod + " --ticks x", mod + " --ticks -1", mod + " --xm 1", mod + " --ticks '1\n2'"}) {
     const Result r = run("modtrace", args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(lines(r.err), 1) << r.err;
     EXPECT_EQ(r.out, "") << args;
   }
   EXPECT_EQ(run("xmtrace", "--ticks 5 x.xm").status, 2) << "modtrace's option only";
+}
+
+// Help or version text that does not all reach the standard output is no success either, for the
+// trace tools as for the shows and vpccheck: a full device, or a reader gone while SIGPIPE is
+// ignored, is status 2 and one line; with SIGPIPE at its default, a reader gone ends the program
+// by the signal, as it ends any filter.
+TEST_F(TraceTools, HelpThatCannotBeWrittenFails) {
+  const struct {
+    const char* program;
+    const char* asked;
+  } programs[] = {
+      {"xmshow", "--help"},   {"xmshow", "--version"},   {"modshow", "--help"}, {"modshow", "--version"},
+      {"vpccheck", "--help"}, {"vpccheck", "--version"}, {"xmtrace", "--help"}, {"modtrace", "--help"},
+  };
+  enum Output { kFullDevice, kClosedPipe };
+  const struct {
+    Output output;
+    std::initializer_list<int> ignored;
+    std::string ends;      // how the program ends
+    const char* reason;    // the message's reason; nullptr: no message
+  } outputs[] = {
+      {kFullDevice, {}, exited_with(2), "No space left on device"},
+      {kClosedPipe, {SIGPIPE}, exited_with(2), "Broken pipe"},
+      {kClosedPipe, {}, killed_by(SIGPIPE), nullptr},
+  };
+  for (const auto& p : programs) {
+    for (const auto& o : outputs) {
+      SCOPED_TRACE(std::string(p.program) + " " + p.asked + (o.output == kFullDevice ? " >/dev/full" : " | closed") +
+                   (std::empty(o.ignored) ? "" : ", SIGPIPE ignored"));
+      int out = -1;
+      if (o.output == kFullDevice) {
+        out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      } else {
+        int pipe_fds[2];
+        ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+        ::close(pipe_fds[0]);
+        out = pipe_fds[1];
+      }
+      ASSERT_GE(out, 0);
+      const pid_t pid = start(p.program, {p.asked}, out, o.ignored);
+      ::close(out);
+      int raw = 0;
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+      EXPECT_EQ(ending(raw), o.ends);
+      EXPECT_EQ(slurp(dir_ / "err"),
+                o.reason ? std::string(p.program) + ": cannot write the standard output: " + o.reason + "\n" : "");
+    }
+  }
 }
 
 // A trace that does not reach its reader is no success. A full device, or a reader gone while
@@ -435,10 +497,12 @@ TEST_F(TraceTools, XmtraceSaysWhyItCannotMakeItsScratchCopy) {
   const struct {
     fs::path tmpdir;
     const char* why;
+    fs::path named = {};  // the directory as the message names it, if not the same
   } cases[] = {
       {dir_ / "missing", "No such file or directory"},
       {not_a_directory, "Not a directory"},
       {"/" + std::string(5000, 'd'), "File name too long"},
+      {dir_ / "miss\ning", "No such file or directory", dir_ / "miss ing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tmpdir.string().substr(0, 100));
@@ -450,7 +514,8 @@ TEST_F(TraceTools, XmtraceSaysWhyItCannotMakeItsScratchCopy) {
     ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
     EXPECT_EQ(ending(raw), exited_with(2));
     EXPECT_EQ(slurp(dir_ / "err"),
-              "xmtrace: cannot create a scratch directory in " + c.tmpdir.string() + ": " + c.why + "\n");
+              "xmtrace: cannot create a scratch directory in " + (c.named.empty() ? c.tmpdir : c.named).string() +
+                  ": " + c.why + "\n");
     EXPECT_EQ(slurp(dir_ / "out"), "");
   }
 }
