@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vpc/core/event_log.h"
+
 namespace tools {
 
 // The status for a bad command line or a file that is not a playable module.
@@ -29,15 +31,10 @@ struct CommandLine {
   std::vector<std::string_view> valued;  // the tool's options, each followed by its value
 };
 
-// A name (a file, an argument) as a message writes it: every control character (bytes below
-// 0x20 and DEL) becomes a space, as the shows' event log writes its fields, so that no line break
-// or carriage return in a file name splits the message's one line or rewrites it on a terminal.
-inline std::string as_field(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  return s;
-}
+// A name (a file, an argument) as a message writes it: as a field of the shows' event log, so
+// that no line break or carriage return in a file name splits the message's one line or
+// rewrites it on a terminal.
+inline std::string as_field(std::string_view name) { return vpc::EventLog::field(name); }
 
 // The one line for a standard output that did not take what was written to it (`err`, an errno:
 // a full device, a file size limit, a closed pipe where SIGPIPE is ignored); returns kBadInput.

@@ -29,6 +29,13 @@ std::vector<std::string> EventLog::take() {
   return out;
 }
 
+std::string EventLog::field(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  return s;
+}
+
 std::string EventLog::hex(unsigned v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%X", v);

@@ -26,6 +26,10 @@ class EventLog {
 
   static std::string hex(unsigned v);
   static std::string dec(long long v) { return std::to_string(v); }
+  // A text as one field: every control character (bytes below 0x20 and DEL) becomes a space,
+  // so that a tab or line break in it (a file name's) never splits the line. The programs'
+  // one-line messages write names so too.
+  static std::string field(std::string_view text);
 
  private:
   bool enabled_ = false;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "vpc/host/signals.h"
-#include "vpc/host/standard_streams.h"
 
 namespace vpc::host {
 
@@ -195,8 +194,7 @@ bool Host::write_exit_line(Machine& m, int status, const std::string& err) {
   // The first thing that went wrong: an output that failed during the run (`err` then), what
   // ended it (a machine fault, a lost display), or an output that failed as the run was closed.
   const std::string& why = output_error_.empty() && !end_reason_.empty() ? end_reason_ : err;
-  // A message as one field of the line: no tab or line break of a file name splits it.
-  if (!why.empty()) exit.push_back(one_line(why));
+  if (!why.empty()) exit.push_back(EventLog::field(why));
   m.log.add(m.now(), "exit", exit);
   return log_.write_last(m.log);
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <string>
 
+#include "vpc/core/event_log.h"
 #include "vpc/host/file_identity.h"
 #include "vpc/host/stream_wait.h"
 
@@ -119,14 +120,8 @@ StandardStream& stream_of(int fd) {
 
 void write_standard(int fd, std::string_view text) { stream_of(fd).write(text); }
 
-std::string one_line(std::string text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  return text;
-}
-
 void say_line(const std::string& program, const std::string& message) {
-  write_standard(STDERR_FILENO, program + ": " + one_line(message) + "\n");
+  write_standard(STDERR_FILENO, program + ": " + EventLog::field(message) + "\n");
 }
 
 }  // namespace vpc::host

@@ -23,11 +23,8 @@ bool open_closed_standard_streams();
 // Writes `text` to the standard output (`fd` 1) or standard error (2), as said above.
 void write_standard(int fd, std::string_view text);
 
-// `text` with every control character (a line break, a tab, DEL) as a space: a name inside a
-// message or a log field leaves it one line.
-std::string one_line(std::string text);
-
-// The message "PROGRAM: MESSAGE" as one line on standard error.
+// The message "PROGRAM: MESSAGE" as one line on standard error: a control character in it (a
+// line break in a file name) is a space, as in a field of the event log.
 void say_line(const std::string& program, const std::string& message);
 
 }  // namespace vpc::host

@@ -135,12 +135,7 @@ TEST(Programs, HelpAndVersion) {
   EXPECT_NE(r.out.find("none (the default; the music comes from the PC speaker), speaker, dac, gus, sb or sbpro"),
             std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--env NAME=VALUE"), std::string::npos);
-  // Text that cannot reach the standard output is a failure.
-  const fs::path dir = temp_dir("help_full");
-  for (const char* asked : {"--help", "--version"}) {
-    EXPECT_EQ(run_in(dir, "xmshow", asked, ">/dev/full 2>err </dev/null"), 2) << asked;
-    EXPECT_EQ(slurp(dir / "err"), "xmshow: cannot write the standard output: No space left on device\n") << asked;
-  }
+  // Text that cannot reach the standard output: tests/tools/trace_tools_test.cpp, for every program.
 }
 
 // Everything a headless run wrote into dir: file name -> contents.
