@@ -15,6 +15,7 @@
 // files under another name (a hard link) is refused.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "vpc/host/options.h"
 
@@ -23,5 +24,15 @@ namespace vpc::host {
 // "" when the outputs of `opts` may be opened, else a one-line message naming the options and
 // files at fault. `data_dir` is the program's data directory ("" for a program that reads none).
 std::string check_output_paths(const HostOptions& opts, const std::string& data_dir);
+
+// How messages name an option and its value as the command line gave them: "--wav 'a.wav'".
+std::string option_label(std::string_view option, const std::string& value);
+
+// Why the run is refused when the output `output` of the option `option` (--wav or --log) bears
+// one of the frame directory's own names (frame_names.h) there, however its path reaches the
+// directory: "--wav 'lnk/frame_000000.png' is a file of the frame directory of --frames 'fr'".
+// The one wording of that refusal, whether the check of the command line finds it or the
+// outputs' opening does (a frame directory the run makes).
+std::string frame_file_refusal(std::string_view option, const std::string& output, const std::string& frames_dir);
 
 }  // namespace vpc::host

@@ -11,6 +11,7 @@
 #include "vpc/core/audio_bus.h"
 #include "vpc/host/file_identity.h"
 #include "vpc/host/frame_names.h"
+#include "vpc/host/output_paths.h"
 
 namespace vpc::host {
 
@@ -151,7 +152,8 @@ std::string Outputs::frame_name_taken(const OutputFile& f, const std::string& pa
     taken = ::fstat(f.directory(), &st) == 0 && frames_own(st, f.name());
   else if (!taken && ::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
     taken = by_path(real_path(f.fd()));
-  return taken ? path + " is a file of the frame directory " + frames_.path() : "";
+  if (!taken) return "";
+  return frame_file_refusal(&f == &wav_.file() ? "--wav" : "--log", path, opts_.frames_dir);
 }
 
 std::string Outputs::hold_directory_of(const OutputFile& f) {

@@ -237,17 +237,18 @@ TEST(OutputClaims, AnOutputReachingTheFrameDirectoryAnotherWayTakesNoneOfItsName
     const char* args;
     const char* output;
   } cases[] = {
-      {"--wav lnk/frame_000000.png", "lnk/frame_000000.png"},
-      {"--wav a.wav --log lnk/frame_000035.png", "lnk/frame_000035.png"},
-      {"--wav lnk/.frame_000000.png.part", "lnk/.frame_000000.png.part"},
-      {"--log lnk/frames.tsv", "lnk/frames.tsv"},
-      {"--wav x.wav", "x.wav"},
+      {"--wav lnk/frame_000000.png", "--wav 'lnk/frame_000000.png'"},
+      {"--wav a.wav --log lnk/frame_000035.png", "--log 'lnk/frame_000035.png'"},
+      {"--wav lnk/.frame_000000.png.part", "--wav 'lnk/.frame_000000.png.part'"},
+      {"--log lnk/frames.tsv", "--log 'lnk/frames.tsv'"},
+      {"--wav x.wav", "--wav 'x.wav'"},
   };
   const auto before = tree(dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 --frames fr --frame-every 35 ") + c.args), 2);
-    EXPECT_EQ(slurp(dir / "../err"), std::string("xmshow: ") + c.output + " is a file of the frame directory fr\n");
+    EXPECT_EQ(slurp(dir / "../err"),
+              std::string("xmshow: ") + c.output + " is a file of the frame directory of --frames 'fr'\n");
     EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
   }
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames fr --frame-every 35 --wav lnk/x.wav --log lnk/x.log"), 0)
@@ -266,7 +267,8 @@ TEST(OutputClaimsMounts, AFrameNameUnderAnotherMountOfTheFrameDirectoryIsRefused
   fs::create_directories(dir / "B");
   const int status = testing::with_bind_mount(dir / "A", dir / "B", [&dir] {
     return run_xmshow(dir, "--seconds 1 --frames A/fr --wav B/fr/frame_000000.png") == 2 &&
-                   slurp(dir / "../err") == "xmshow: B/fr/frame_000000.png is a file of the frame directory A/fr\n" &&
+                   slurp(dir / "../err") ==
+                       "xmshow: --wav 'B/fr/frame_000000.png' is a file of the frame directory of --frames 'A/fr'\n" &&
                    fs::is_empty(dir / "A")
                ? 0
                : 1;
