@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,7 +96,13 @@ class FifoReader {
     if (fd_ >= 0) close(fd_);
   }
   bool there() const { return fd_ >= 0; }
-  // True once the reader has met the end of the stream.
+  // True when the stream has ended, a writer having come and gone: the fifo tells it at once
+  // (a hang-up), whether or not the thread has read up to it yet.
+  bool stream_ended() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+  }
+  // True once the thread has read up to the end of the stream.
   bool ended() const { return ended_; }
   // What the reader has taken so far.
   std::string got() const {
@@ -158,27 +165,33 @@ TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
       {"--frames out/run1 --wav ff --log held.log", "held.log is in use by another process\n"},
       {"--wav ff --log held.log", "held.log is in use by another process\n"},
   };
-  const FifoReader reader(dir / "ff");
-  ASSERT_TRUE(reader.there());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.substr(0, 80));
+    // The fifo's reader is there before the run.
+    std::optional<FifoReader> reader;
+    if (c.args.find(" ff ") != std::string::npos) {
+      reader.emplace(dir / "ff");
+      ASSERT_TRUE(reader->there());
+    }
     EXPECT_EQ(run_xmshow(dir, "--seconds 1 " + c.args), 2);
     const std::string err = slurp(dir / "../err");
     EXPECT_EQ(err.rfind("xmshow: " + c.message, 0), 0u) << err.substr(0, 300);
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
+    if (!reader) continue;
+    EXPECT_FALSE(reader->stream_ended()) << "the refused run opened the fifo: its reader saw the end of the stream";
+    // The reader still waits: the first writer that comes is the one it reads.
+    const int writer = open((dir / "ff").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0) {
+      EXPECT_EQ(write(writer, "next", 4), 4);
+      close(writer);
+    }
+    for (int i = 0; i < 2000 && !reader->ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(reader->stream_ended());
+    EXPECT_EQ(reader->got(), "next");
   }
   close(holder);
-  EXPECT_FALSE(reader.ended()) << "a refused run opened the fifo: its reader saw the end of the stream";
-  // The reader still waits: the first writer that comes is the one it reads.
-  const int writer = open((dir / "ff").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  EXPECT_GE(writer, 0);
-  if (writer >= 0) {
-    EXPECT_EQ(write(writer, "next", 4), 4);
-    close(writer);
-  }
-  for (int i = 0; i < 2000 && !reader.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(reader.got(), "next");
 }
 
 // Names planted in the frame directory before the run, each standing for another file: a link
