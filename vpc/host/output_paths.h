@@ -5,9 +5,11 @@
 // relative and an absolute name, `./x` and `x`), or when neither exists and they are the same
 // name in one directory (found by device and inode, so that another mount of it counts; by
 // their paths, with every link resolved, where the directory does not exist yet either).
-// --frames DIR writes DIR/frames.tsv and DIR/frame_*.png: a --wav or --log file that is one of
-// those, that is DIR itself or that DIR would be created inside is refused too (the frames of
-// an earlier run need no check: a frame is written as a new file that replaces its name). The null device is the one file several outputs may share; any other
+// --frames DIR writes DIR/frames.tsv, DIR/frame_*.png and their temporary names: a --wav or
+// --log file that bears one of those names in DIR (frame_file_refusal()), that is the index
+// under another name (a hard link), that is DIR itself or that DIR would be created inside is
+// refused too (the frames of an earlier run need no check: a frame is written as a new file
+// that replaces its name). The null device is the one file several outputs may share; any other
 // device, fifo or pipe (a terminal, /dev/stdout) given twice would mix the outputs there.
 //
 // The data directory is the program's drive: an output that is the directory, lies anywhere

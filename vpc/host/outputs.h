@@ -58,7 +58,8 @@ class Outputs {
   // taken meanwhile, with the file left closed), else why not.
   std::string make_file(OutputFile& f, const std::string& path);
   // Why the run is refused when the output `f` (the WAV or the log) would bear one of the frame
-  // directory's own names there, however its path reaches the directory; else "".
+  // directory's own names there, however its path reaches the directory (the wording of
+  // frame_file_refusal(), as the check of the command line has it); else "".
   std::string frame_name_taken(const OutputFile& f, const std::string& path) const;
   // Holds the directory of a file that stands (a regular file or a fifo): "" or why not.
   std::string hold_directory_of(const OutputFile& f);
