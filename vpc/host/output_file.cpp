@@ -54,16 +54,59 @@ void OutputFile::reset(const std::string& path) {
   name_.clear();
 }
 
-OutputFile::Found OutputFile::open_existing(const std::string& path, const ReaderWait& wait) {
+OutputFile::Found OutputFile::open_existing(const std::string& path, const ReaderWait& wait, Fifos fifos) {
   reset(path);
-  return open_as_it_stands(AT_FDCWD, path, 0, wait);
+  return fifos == Fifos::kLeave ? open_unless_fifo(AT_FDCWD, path, 0) : open_as_it_stands(AT_FDCWD, path, 0, wait);
 }
 
 OutputFile::Found OutputFile::open_existing_in(int dir_fd, const std::string& name, const std::string& path,
-                                               const ReaderWait& wait) {
+                                               const ReaderWait& wait, Fifos fifos) {
   reset(path);
   if (!keep_directory(dir_fd, name)) return Found::kFailed;
-  return open_as_it_stands(dir_fd_, name, O_NOFOLLOW, wait);
+  return fifos == Fifos::kLeave ? open_unless_fifo(dir_fd_, name, O_NOFOLLOW)
+                                : open_as_it_stands(dir_fd_, name, O_NOFOLLOW, wait);
+}
+
+OutputFile::Found OutputFile::open_unless_fifo(int at, const std::string& name, int flags) {
+  // The look opens nothing (O_PATH): a fifo's reader sees no writer come and go, a device is not
+  // started. What is then opened for writing is the very file looked at, reopened through the
+  // look's descriptor, never the name again: a fifo that another process puts under the name
+  // after the look is not reached (an inode's type never changes), and a name that leads
+  // elsewhere since is lock()'s to find. So no fifo is ever opened here, however the name moves.
+  int look;
+  do {
+    look = ::openat(at, name.c_str(), O_PATH | O_CLOEXEC | flags);
+  } while (look < 0 && errno == EINTR);
+  if (look < 0) {
+    const int err = errno;
+    if (err == ENOENT) return Found::kAbsent;
+    if (err == ELOOP && (flags & O_NOFOLLOW) != 0) return Found::kLink;
+    fail("create", err);
+    return Found::kFailed;
+  }
+  Found found = Found::kOpened;
+  struct stat st {};
+  if (::fstat(look, &st) != 0) {
+    fail("create", errno);
+    found = Found::kFailed;
+  } else if (S_ISLNK(st.st_mode)) {
+    found = Found::kLink;  // O_NOFOLLOW: the look's descriptor is the link's own
+  } else if (S_ISFIFO(st.st_mode)) {
+    found = Found::kFifo;
+  } else {
+    const std::string self = "/proc/self/fd/" + std::to_string(look);
+    do {
+      fd_ = ::open(self.c_str(), kOpenFlags);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+      fail("create", errno);
+      found = Found::kFailed;
+    } else if (!learn_type()) {
+      found = Found::kFailed;
+    }
+  }
+  ::close(look);
+  return found;
 }
 
 OutputFile::Found OutputFile::open_as_it_stands(int at, const std::string& name, int flags, const ReaderWait& wait) {

@@ -7,10 +7,11 @@
 // for, and the wait is said once; a stop signal ends the wait.
 //
 // Opening comes in steps (outputs.h puts them together), so that a run whose outputs cannot all
-// be held changes none of them: open_existing() opens a file as it stands, or make() makes a new
-// one, unnamed where the file system can; lock() takes its advisory lock, which keeps a second
-// run from writing the same file; give_name() names a new file once every output is held; and
-// start() empties the file for the run.
+// be held changes none of them: open_existing() opens a file as it stands (or, asked to leave a
+// fifo alone, only looks at one), or make() makes a new one, unnamed where the file system can;
+// lock() takes its advisory lock, which keeps a second run from writing the same file;
+// give_name() names a new file, once the run's other outputs are held (outputs.h says when);
+// and start() empties the file for the run.
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -40,13 +41,20 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // What open_existing() found.
+  // What open_existing() and open_existing_in() do with a fifo that stands under the name (a
+  // named fifo, or a pipe reached by a name: /dev/stdout, /dev/fd/N).
+  enum class Fifos {
+    kOpen,   // opened, its reader waited for as the ReaderWait says
+    kLeave,  // left unopened (Found::kFifo): its reader sees no writer come or go
+  };
+  // What open_existing() and open_existing_in() found.
   enum class Found {
     kOpened,  // the file as it stands
     kAbsent,  // nothing stands under the name (creation_target() tells where to make it)
     kFailed,  // error() says why
     kGaveUp,  // the wait for a fifo's reader was given up
     kLink,    // open_existing_in() only: a link stands under the name, left as it is
+    kFifo,    // Fifos::kLeave only: a fifo stands under the name, left unopened (the file closed)
   };
   // What lock() found.
   enum class Lock {
@@ -62,11 +70,12 @@ class OutputFile {
   };
 
   // Opens the file `path` for writing as it stands, without changing a byte of it.
-  Found open_existing(const std::string& path, const ReaderWait& wait = {});
+  Found open_existing(const std::string& path, const ReaderWait& wait = {}, Fifos fifos = Fifos::kOpen);
   // The same for the name `name` of the directory `dir_fd`, never through a link that stands
   // under it (`path` is how messages name it). The file is then known by that entry, whatever
   // happens to the directory's own name meanwhile.
-  Found open_existing_in(int dir_fd, const std::string& name, const std::string& path, const ReaderWait& wait = {});
+  Found open_existing_in(int dir_fd, const std::string& name, const std::string& path, const ReaderWait& wait = {},
+                         Fifos fifos = Fifos::kOpen);
   // Makes a new regular file that is to bear the name `name` in the directory `dir_fd` (`path`
   // is how messages name it): unnamed (O_TMPFILE), so that no other process sees it until
   // give_name(); where the file system cannot, under its name at once, never over a name that
@@ -140,6 +149,9 @@ class OutputFile {
   // open_existing() and open_existing_in(): opens `name` from `at` (O_NOFOLLOW among `flags`:
   // never through a link).
   Found open_as_it_stands(int at, const std::string& name, int flags, const ReaderWait& wait);
+  // The same with Fifos::kLeave: looks at what `name` leads to without opening it, and opens it
+  // only where it is no fifo.
+  Found open_unless_fifo(int at, const std::string& name, int flags);
   // Keeps its own descriptor of the directory `dir_fd` the file's name `name` is in.
   bool keep_directory(int dir_fd, const std::string& name);
   // Refused with `why`: the file closed, and nothing of it kept.

@@ -41,6 +41,7 @@ struct Place {
   struct stat st {};
   bool dir_exists = false;  // the directory that holds it (by its resolved path) exists
   struct stat dir {};
+  std::string option, given;  // an output's option ("--wav") and its value as given; else empty
 };
 
 Place place(std::string label, const std::string& name) {
@@ -89,6 +90,14 @@ bool is_inside_directory(const Place& p, const struct stat& dir) {
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
+// The output `name` of the option `option`.
+Place output_place(const std::string& option, const std::string& name) {
+  Place p = place(option_label(option, name), name);
+  p.option = option;
+  p.given = name;
+  return p;
+}
+
 // The files of the data directory, the program's inputs.
 std::vector<Place> input_files(const std::string& data_dir) {
   std::vector<Place> files;
@@ -115,10 +124,18 @@ std::string check_inputs(const std::vector<Place>& outputs, const std::vector<Pl
 
 }  // namespace
 
+std::string option_label(std::string_view option, const std::string& value) {
+  return std::string(option) + " " + quoted(value);
+}
+
+std::string frame_file_refusal(std::string_view option, const std::string& output, const std::string& frames_dir) {
+  return option_label(option, output) + " is a file of the frame directory of " + option_label("--frames", frames_dir);
+}
+
 std::string check_output_paths(const HostOptions& opts, const std::string& data_dir) {
   std::vector<Place> files;  // --wav and --log
-  if (!opts.wav_path.empty()) files.push_back(place("--wav " + quoted(opts.wav_path), opts.wav_path));
-  if (!opts.log_path.empty()) files.push_back(place("--log " + quoted(opts.log_path), opts.log_path));
+  if (!opts.wav_path.empty()) files.push_back(output_place("--wav", opts.wav_path));
+  if (!opts.log_path.empty()) files.push_back(output_place("--log", opts.log_path));
   struct stat data {};
   const bool reads_data = !data_dir.empty() && ::stat(data_dir.c_str(), &data) == 0;
   const std::vector<Place> inputs = reads_data ? input_files(data_dir) : std::vector<Place>{};
@@ -127,7 +144,7 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
   // that replaces what stood under its name, never through it.
   std::vector<Place> outputs = files;
   if (!opts.frames_dir.empty()) {
-    const std::string label = "--frames " + quoted(opts.frames_dir);
+    const std::string label = option_label("--frames", opts.frames_dir);
     outputs.push_back(place(label, opts.frames_dir));
     const std::string index = (fs::path(opts.frames_dir) / kFrameIndexName).string();
     outputs.push_back(place(quoted(index) + " of " + label, index));
@@ -144,10 +161,11 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
   for (const Place& f : files) {
     if (same_file(f, dir)) return f.label + " is the frame directory of " + dir.label;
     if (path_is_under(dir.path, f.path)) return f.label + " would hold the frame directory of " + dir.label;
+    // One of the frame directory's own names there (the index's included), reached by any way;
+    // the index under another name (a hard link) is another name of one file.
     const bool in_dir = f.dir_exists && dir.exists ? same_inode(f.dir, dir.st) : f.path.parent_path() == dir.path;
-    const std::string name = f.path.filename().string();
-    if (in_dir && (is_frame_name(name) || is_temporary_frame_name(name)))
-      return f.label + " is a frame file of " + dir.label;
+    if (in_dir && is_frame_directory_name(f.path.filename().string()))
+      return frame_file_refusal(f.option, f.given, opts.frames_dir);
     if (same_file(f, index)) return f.label + " and " + index.label + " are one file";
   }
   return "";

@@ -5,9 +5,11 @@
 // relative and an absolute name, `./x` and `x`), or when neither exists and they are the same
 // name in one directory (found by device and inode, so that another mount of it counts; by
 // their paths, with every link resolved, where the directory does not exist yet either).
-// --frames DIR writes DIR/frames.tsv and DIR/frame_*.png: a --wav or --log file that is one of
-// those, that is DIR itself or that DIR would be created inside is refused too (the frames of
-// an earlier run need no check: a frame is written as a new file that replaces its name). The null device is the one file several outputs may share; any other
+// --frames DIR writes DIR/frames.tsv, DIR/frame_*.png and their temporary names: a --wav or
+// --log file that bears one of those names in DIR (frame_file_refusal()), that is the index
+// under another name (a hard link), that is DIR itself or that DIR would be created inside is
+// refused too (the frames of an earlier run need no check: a frame is written as a new file
+// that replaces its name). The null device is the one file several outputs may share; any other
 // device, fifo or pipe (a terminal, /dev/stdout) given twice would mix the outputs there.
 //
 // The data directory is the program's drive: an output that is the directory, lies anywhere
@@ -15,6 +17,7 @@
 // files under another name (a hard link) is refused.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "vpc/host/options.h"
 
@@ -23,5 +26,15 @@ namespace vpc::host {
 // "" when the outputs of `opts` may be opened, else a one-line message naming the options and
 // files at fault. `data_dir` is the program's data directory ("" for a program that reads none).
 std::string check_output_paths(const HostOptions& opts, const std::string& data_dir);
+
+// How messages name an option and its value as the command line gave them: "--wav 'a.wav'".
+std::string option_label(std::string_view option, const std::string& value);
+
+// Why the run is refused when the output `output` of the option `option` (--wav or --log) bears
+// one of the frame directory's own names (frame_names.h) there, however its path reaches the
+// directory: "--wav 'lnk/frame_000000.png' is a file of the frame directory of --frames 'fr'".
+// The one wording of that refusal, whether the check of the command line finds it or the
+// outputs' opening does (a frame directory the run makes).
+std::string frame_file_refusal(std::string_view option, const std::string& output, const std::string& frames_dir);
 
 }  // namespace vpc::host

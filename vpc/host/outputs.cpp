@@ -11,6 +11,7 @@
 #include "vpc/core/audio_bus.h"
 #include "vpc/host/file_identity.h"
 #include "vpc/host/frame_names.h"
+#include "vpc/host/output_paths.h"
 
 namespace vpc::host {
 
@@ -26,10 +27,15 @@ constexpr int kAttempts = 100;
 // ---- Hold ----------------------------------------------------------------------------------
 //
 // The frame directory comes first, so that the run's own outputs inside it find it held by the
-// run. Then each file. A new file is made unnamed, so that until every output is held no other
-// process sees it and a refusal has nothing to take away. A fifo that has no reader yet is
-// waited for last: the outputs that can be held at once are held and named before the wait, so
-// that a run waiting for its reader keeps them from any other run as a run going does.
+// run. Then each file in two rounds. The first holds every output that is no fifo (a named fifo,
+// or a pipe reached by a name: /dev/stdout, /dev/fd/N) and only looks at a fifo, without opening
+// it; then names the new files, which it made unnamed, so that a refusal on the way has nothing
+// to take away and no other process has seen them. The second opens the fifos, each waited for
+// until its reader comes, the other outputs held and named meanwhile: a run waiting for its
+// reader keeps them from any other run as a run going does. So a run refused for anything but a
+// fifo itself has opened no fifo, and the fifo's reader sees no writer come and go (no end of
+// the stream). With two fifos, the second may refuse the run after the first was opened: a run
+// refused for a fifo.
 std::string Outputs::hold(const ReaderWait& wait) {
   held_ = false;
   struct Slot {
@@ -43,32 +49,37 @@ std::string Outputs::hold(const ReaderWait& wait) {
   }
   if (!opts_.wav_path.empty()) slots.push_back({&wav_.file(), opts_.wav_path});
   if (!opts_.log_path.empty()) slots.push_back({&log_.file(), opts_.log_path});
-  // A fifo with no reader is left closed by this first round, to be waited for.
-  const ReaderWait at_once{nullptr, [] { return true; }};
+  // The first round: an output left closed without a message is a fifo, for the second.
   for (const Slot& s : slots)
-    if (std::string err = hold_file(*s.file, s.path, at_once); !err.empty()) return err;
+    if (std::string err = hold_file(*s.file, s.path, nullptr); !err.empty()) return err;
   for (const Slot& s : slots)
     if (s.file->is_open())
-      if (std::string err = name_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
+      if (std::string err = name_file(*s.file, s.path, nullptr); !err.empty()) return err;
+  // The second round: an output left closed now is one whose wait a stop ended.
   for (const Slot& s : slots) {
     if (s.file->is_open()) continue;
-    if (std::string err = hold_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
-    if (std::string err = name_file(*s.file, s.path, wait); !err.empty() || !s.file->is_open()) return err;
+    if (std::string err = hold_file(*s.file, s.path, &wait); !err.empty() || !s.file->is_open()) return err;
+    if (std::string err = name_file(*s.file, s.path, &wait); !err.empty() || !s.file->is_open()) return err;
   }
   held_ = true;
   return "";
 }
 
-std::string Outputs::hold_file(OutputFile& f, const std::string& path, const ReaderWait& wait) {
+std::string Outputs::hold_file(OutputFile& f, const std::string& path, const ReaderWait* wait) {
   // The frame index is the frame directory's own file, reached through the directory the run
   // holds: like a frame, it is never written through a link that stands under its name (one
   // planted there, even one to nowhere, would lead the index onto any file the run may write).
   const bool is_index = &f == &index_;
+  const OutputFile::Fifos fifos = wait ? OutputFile::Fifos::kOpen : OutputFile::Fifos::kLeave;
+  const ReaderWait no_wait;
+  const ReaderWait& how = wait ? *wait : no_wait;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const OutputFile::Found found = is_index ? f.open_existing_in(frames_.fd(), std::string(kFrameIndexName), path, wait)
-                                             : f.open_existing(path, wait);
+    const OutputFile::Found found =
+        is_index ? f.open_existing_in(frames_.fd(), std::string(kFrameIndexName), path, how, fifos)
+                 : f.open_existing(path, how, fifos);
     switch (found) {
       case OutputFile::Found::kGaveUp:
+      case OutputFile::Found::kFifo:
         return "";
       case OutputFile::Found::kFailed:
         return f.error();
@@ -141,7 +152,8 @@ std::string Outputs::frame_name_taken(const OutputFile& f, const std::string& pa
     taken = ::fstat(f.directory(), &st) == 0 && frames_own(st, f.name());
   else if (!taken && ::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
     taken = by_path(real_path(f.fd()));
-  return taken ? path + " is a file of the frame directory " + frames_.path() : "";
+  if (!taken) return "";
+  return frame_file_refusal(&f == &wav_.file() ? "--wav" : "--log", path, opts_.frames_dir);
 }
 
 std::string Outputs::hold_directory_of(const OutputFile& f) {
@@ -155,7 +167,7 @@ std::string Outputs::hold_directory_of(const OutputFile& f) {
   return err;
 }
 
-std::string Outputs::name_file(OutputFile& f, const std::string& path, const ReaderWait& wait) {
+std::string Outputs::name_file(OutputFile& f, const std::string& path, const ReaderWait* wait) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     switch (f.give_name()) {
       case OutputFile::Naming::kNamed:
@@ -164,7 +176,8 @@ std::string Outputs::name_file(OutputFile& f, const std::string& path, const Rea
         return f.error();
       case OutputFile::Naming::kNameTaken:
         // Another process has made a file under the name since: it is held as it stands, as if
-        // it had been there before (another run's file refuses the run).
+        // it had been there before (another run's file refuses the run; a fifo is left closed
+        // for the second round, or opened in it).
         if (std::string err = hold_file(f, path, wait); !err.empty() || !f.is_open()) return err;
         break;
     }

@@ -3,11 +3,12 @@
 // them. outputs.cpp follows the opening from top to bottom.
 //
 // Hold: nothing is written. The frame directory is opened (made where needed) and held alone;
-// every output is opened as it stands and locked, or made, unnamed where the file system can;
-// every directory in which the run makes or names anything is held shared before anything is
-// made there (directory_holds.h); then the new files get their names; last, a fifo that has no
-// reader yet is waited for, every other output held meanwhile. A run refused on the way has
-// changed nothing, and takes away only what it made and still holds.
+// every output but a fifo is opened as it stands and locked, or made, unnamed where the file
+// system can; every directory in which the run makes or names anything is held shared before
+// anything is made there (directory_holds.h); then the new files get their names; last, each
+// fifo (a pipe reached by a name too) is opened, its reader waited for where it has none yet,
+// every other output held meanwhile. A run refused on the way has changed nothing, and takes
+// away only what it made and still holds; refused before the last step, it has opened no fifo.
 //
 // Begin, once every output is held: every output is emptied, then given its header. A failure
 // from there on is the run's first failed write (the host ends the run at once).
@@ -49,19 +50,22 @@ class Outputs {
   bool writes_to_terminal() const;
 
  private:
-  // Opens or makes one output file and holds it; "" when it is held (or, with the file left
-  // closed, when a stop ended the wait for its fifo's reader), else why the run is refused.
-  std::string hold_file(OutputFile& f, const std::string& path, const ReaderWait& wait);
+  // Opens or makes one output file and holds it; "" when it is held, or with the file left
+  // closed when it is a fifo: left unopened without a `wait` (the first round), or, with one,
+  // when a stop ended the wait for its reader. Else why the run is refused.
+  std::string hold_file(OutputFile& f, const std::string& path, const ReaderWait* wait);
   // Makes the file `path` new, in its directory held first: "" when made (or when the name was
   // taken meanwhile, with the file left closed), else why not.
   std::string make_file(OutputFile& f, const std::string& path);
   // Why the run is refused when the output `f` (the WAV or the log) would bear one of the frame
-  // directory's own names there, however its path reaches the directory; else "".
+  // directory's own names there, however its path reaches the directory (the wording of
+  // frame_file_refusal(), as the check of the command line has it); else "".
   std::string frame_name_taken(const OutputFile& f, const std::string& path) const;
   // Holds the directory of a file that stands (a regular file or a fifo): "" or why not.
   std::string hold_directory_of(const OutputFile& f);
-  // Gives a new file its name, holding the file that took the name meanwhile in its place.
-  std::string name_file(OutputFile& f, const std::string& path, const ReaderWait& wait);
+  // Gives a new file its name, holding the file that took the name meanwhile in its place (as
+  // hold_file() does with `wait`: a fifo there may leave `f` closed).
+  std::string name_file(OutputFile& f, const std::string& path, const ReaderWait* wait);
 
   const HostOptions& opts_;
   DirectoryHolds holds_;

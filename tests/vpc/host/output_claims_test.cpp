@@ -7,6 +7,7 @@
 // whole lines that lists exactly the frames on disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -68,11 +71,61 @@ pid_t start_long_run(const fs::path& dir, std::vector<std::string> args) {
   _exit(127);
 }
 
+// A reader of the fifo `path`, there before any writer (opened without waiting for one, as
+// `cat F` is once it runs): it takes what comes until the end of the stream, which comes once a
+// writer that came has gone. Its thread runs from the start and ends at the end of the stream.
+class FifoReader {
+ public:
+  explicit FifoReader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    thread_ = std::thread([this] {
+      char buf[4096];
+      for (pollfd p{fd_, POLLIN, 0}; fd_ >= 0 && poll(&p, 1, -1) >= 0;) {
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n > 0) {
+          const std::lock_guard<std::mutex> hold(mutex_);
+          got_.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+          break;
+        }
+      }
+      ended_ = true;
+    });
+  }
+  ~FifoReader() {
+    thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  bool there() const { return fd_ >= 0; }
+  // True when the stream has ended, a writer having come and gone: the fifo tells it at once
+  // (a hang-up), whether or not the thread has read up to it yet.
+  bool stream_ended() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+  }
+  // True once the thread has read up to the end of the stream.
+  bool ended() const { return ended_; }
+  // What the reader has taken so far.
+  std::string got() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return got_;
+  }
+
+ private:
+  const int fd_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::string got_;
+  std::atomic<bool> ended_{false};
+};
+
 // A run refused because one of its outputs cannot be opened, after a run that wrote to the
 // same names: every file that was there is as it was, and what the refused run made is gone.
 // A frame index that is a link is refused too, whether or not the link leads anywhere: it could
 // lead the index onto any file, or make one anywhere. So is a frame directory whose name is
-// longer than the system can follow, though each of its parts can be made.
+// longer than the system can follow, though each of its parts can be made. A fifo output whose
+// reader is there is opened only once every other output is held: a run refused for another
+// output (a missing directory, a log another process holds with flock) never opens it, and its
+// reader sees no end of the stream, but the bytes of the next writer that comes.
 TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
   const fs::path dir = temp_dir("claims_refused");
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames F --wav a.wav --log a.log"), 0) << slurp(dir / "../err");
@@ -87,6 +140,10 @@ TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
   fs::create_symlink("frame_000001.png", dir / "E/frames.tsv");
   std::string too_long = "out";
   for (int i = 0; i < 18; ++i) too_long += "/" + std::string(250, 'a');
+  ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0644), 0);
+  std::ofstream(dir / "held.log") << "another process's log\n";
+  const int holder = open((dir / "held.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   const auto before = tree(dir);
   const std::string not_through_a_link = "/frames.tsv is a link, and the frame index is not written through a link";
   const struct {
@@ -103,15 +160,38 @@ TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
       {"--frames E --log new.log", "E" + not_through_a_link},
       {"--frames " + too_long + " --wav new.wav",
        "cannot create the frame directory " + too_long + ": File name too long\n"},
+      {"--wav ff --log nope/x.log", "cannot create nope/x.log"},
+      {"--frames F --wav ff --log nope/x.log", "cannot create nope/x.log"},
+      {"--frames out/run1 --wav ff --log held.log", "held.log is in use by another process\n"},
+      {"--wav ff --log held.log", "held.log is in use by another process\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.substr(0, 80));
+    // The fifo's reader is there before the run.
+    std::optional<FifoReader> reader;
+    if (c.args.find(" ff ") != std::string::npos) {
+      reader.emplace(dir / "ff");
+      ASSERT_TRUE(reader->there());
+    }
     EXPECT_EQ(run_xmshow(dir, "--seconds 1 " + c.args), 2);
     const std::string err = slurp(dir / "../err");
     EXPECT_EQ(err.rfind("xmshow: " + c.message, 0), 0u) << err.substr(0, 300);
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
+    if (!reader) continue;
+    EXPECT_FALSE(reader->stream_ended()) << "the refused run opened the fifo: its reader saw the end of the stream";
+    // The reader still waits: the first writer that comes is the one it reads.
+    const int writer = open((dir / "ff").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(writer, 0);
+    if (writer >= 0) {
+      EXPECT_EQ(write(writer, "next", 4), 4);
+      close(writer);
+    }
+    for (int i = 0; i < 2000 && !reader->ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(reader->stream_ended());
+    EXPECT_EQ(reader->got(), "next");
   }
+  close(holder);
 }
 
 // Names planted in the frame directory before the run, each standing for another file: a link
@@ -170,17 +250,18 @@ TEST(OutputClaims, AnOutputReachingTheFrameDirectoryAnotherWayTakesNoneOfItsName
     const char* args;
     const char* output;
   } cases[] = {
-      {"--wav lnk/frame_000000.png", "lnk/frame_000000.png"},
-      {"--wav a.wav --log lnk/frame_000035.png", "lnk/frame_000035.png"},
-      {"--wav lnk/.frame_000000.png.part", "lnk/.frame_000000.png.part"},
-      {"--log lnk/frames.tsv", "lnk/frames.tsv"},
-      {"--wav x.wav", "x.wav"},
+      {"--wav lnk/frame_000000.png", "--wav 'lnk/frame_000000.png'"},
+      {"--wav a.wav --log lnk/frame_000035.png", "--log 'lnk/frame_000035.png'"},
+      {"--wav lnk/.frame_000000.png.part", "--wav 'lnk/.frame_000000.png.part'"},
+      {"--log lnk/frames.tsv", "--log 'lnk/frames.tsv'"},
+      {"--wav x.wav", "--wav 'x.wav'"},
   };
   const auto before = tree(dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(run_xmshow(dir, std::string("--seconds 1 --frames fr --frame-every 35 ") + c.args), 2);
-    EXPECT_EQ(slurp(dir / "../err"), std::string("xmshow: ") + c.output + " is a file of the frame directory fr\n");
+    EXPECT_EQ(slurp(dir / "../err"),
+              std::string("xmshow: ") + c.output + " is a file of the frame directory of --frames 'fr'\n");
     EXPECT_TRUE(tree(dir) == before) << "the refused run changed the files";
   }
   ASSERT_EQ(run_xmshow(dir, "--seconds 1 --frames fr --frame-every 35 --wav lnk/x.wav --log lnk/x.log"), 0)
@@ -199,7 +280,8 @@ TEST(OutputClaimsMounts, AFrameNameUnderAnotherMountOfTheFrameDirectoryIsRefused
   fs::create_directories(dir / "B");
   const int status = testing::with_bind_mount(dir / "A", dir / "B", [&dir] {
     return run_xmshow(dir, "--seconds 1 --frames A/fr --wav B/fr/frame_000000.png") == 2 &&
-                   slurp(dir / "../err") == "xmshow: B/fr/frame_000000.png is a file of the frame directory A/fr\n" &&
+                   slurp(dir / "../err") ==
+                       "xmshow: --wav 'B/fr/frame_000000.png' is a file of the frame directory of --frames 'A/fr'\n" &&
                    fs::is_empty(dir / "A")
                ? 0
                : 1;

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 //   music_hard (a hard link to data/quendral.xm), music_sym -> data/quendral.xm
 //   a.wav, a_link -> a.wav, a_hard (a hard link to a.wav), dangling -> new.wav (not there)
 //   fr/frames.tsv, fr/frame_000000.png  a frame directory of an earlier run; frlink -> fr;
-//       frame_hard (a hard link to fr/frame_000000.png)
+//       frame_hard (a hard link to fr/frame_000000.png); index_sym -> fr/frames.tsv,
+//       index_hard (a hard link to fr/frames.tsv)
 //   fr2/frame_000007.png -> ../a.wav, fr2/frame_000000.png (a hard link to data/other.dat)
 //   (the frames need no check of their own: each is written as a new file)
 //   sneaky/frames.tsv -> ../data/quendral.xm; sub/; fifo
@@ -44,6 +45,8 @@ class OutputPaths : public ::testing::Test {
     fs::create_symlink("new.wav", "dangling");
     fs::create_symlink("../data/quendral.xm", "sneaky/frames.tsv");
     fs::create_hard_link("fr/frame_000000.png", "frame_hard");
+    fs::create_symlink("fr/frames.tsv", "index_sym");
+    fs::create_hard_link("fr/frames.tsv", "index_hard");
     fs::create_symlink("../a.wav", "fr2/frame_000007.png");
     fs::create_hard_link("data/other.dat", "fr2/frame_000000.png");
     ASSERT_EQ(::mkfifo("fifo", 0600), 0);
@@ -80,18 +83,23 @@ TEST_F(OutputPaths, CollidingOutputsAndOutputsOverInputsAreRefused) {
       {"new.wav", "sub/../new.wav", "", "are one file"},
       {"dangling", "new.wav", "", "are one file"},
       {"fifo", "./fifo", "", "are one file"},
-      // A file the frame directory holds or will hold, or the directory itself.
-      {"", "fr/frames.tsv", "fr", "--log 'fr/frames.tsv' and 'fr/frames.tsv' of --frames 'fr' are one file"},
-      {"x.wav", "new/frames.tsv", "new", "are one file"},
-      {"frlink/frame_000000.png", "", "fr", "--wav 'frlink/frame_000000.png' is a frame file of --frames 'fr'"},
+      // A name of the frame directory's own there (its index, a frame, a frame's temporary
+      // name), reached by any way; the index under another name; the directory itself.
+      {"", "fr/frames.tsv", "fr", "--log 'fr/frames.tsv' is a file of the frame directory of --frames 'fr'"},
+      {"x.wav", "new/frames.tsv", "new", "--log 'new/frames.tsv' is a file of the frame directory of --frames 'new'"},
+      {"index_sym", "", "fr", "--wav 'index_sym' is a file of the frame directory of --frames 'fr'"},
+      {"index_hard", "", "fr", "--wav 'index_hard' and 'fr/frames.tsv' of --frames 'fr' are one file"},
+      {"frlink/frame_000000.png", "", "fr",
+       "--wav 'frlink/frame_000000.png' is a file of the frame directory of --frames 'fr'"},
       // Frames of an earlier run that are other files under other names: a frame is written as a
       // new file that takes its name, so none of them is written through.
       {"frame_hard", "", "fr", ""},
       {"", "a.wav", "fr2", ""},
       {"", "", "fr2", ""},
-      {"fr/frame_000099.png", "", "frlink", "--wav 'fr/frame_000099.png' is a frame file of --frames 'frlink'"},
-      {"new/frame_000000.png", "", "./new/", "is a frame file of"},
-      {"fr/.frame_000004.png.part", "", "fr", "is a frame file of"},
+      {"fr/frame_000099.png", "", "frlink",
+       "--wav 'fr/frame_000099.png' is a file of the frame directory of --frames 'frlink'"},
+      {"new/frame_000000.png", "", "./new/", "is a file of the frame directory of --frames './new/'"},
+      {"", "fr/.frame_000004.png.part", "fr", "--log 'fr/.frame_000004.png.part' is a file of the frame directory of"},
       {"fr/.frame_000004.png", "fr/frame_000004.png.part", "fr", ""},
       {"fr", "", "fr", "--wav 'fr' is the frame directory of --frames 'fr'"},
       {"", "out", "out/f", "--log 'out' would hold the frame directory of --frames 'out/f'"},
@@ -150,7 +158,8 @@ TEST(OutputPathsMounts, ANewNameUnderAnotherMountOfItsDirectoryIsTheSameFile) {
     const std::string frame = vpc::host::check_output_paths(o, "");
     o.wav_path = (root / "B/sound.wav").string();
     const std::string beside = vpc::host::check_output_paths(o, "");
-    return index.find("are one file") != std::string::npos && frame.find("is a frame file of") != std::string::npos &&
+    const std::string refused = " is a file of the frame directory of --frames '" + (root / "F").string() + "'";
+    return index.ends_with(refused) && frame.ends_with(refused) &&
                    beside.empty()
                ? 0
                : 1;
