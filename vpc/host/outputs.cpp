@@ -55,6 +55,9 @@ std::string Outputs::hold(const ReaderWait& wait) {
   for (const Slot& s : slots)
     if (s.file->is_open())
       if (std::string err = name_file(*s.file, s.path, nullptr); !err.empty()) return err;
+  // A stop that came meanwhile: the run does not begin, and no fifo is opened, so that no reader
+  // sees a writer come and go.
+  if (wait.give_up && wait.give_up()) return "";
   // The second round: an output left closed now is one whose wait a stop ended.
   for (const Slot& s : slots) {
     if (s.file->is_open()) continue;

@@ -515,6 +515,33 @@ TEST(OutputClaims, ARefusedRunTakesAwayOnlyWhatIsStillItsOwn) {
   }
 }
 
+// A stop that comes while the other outputs are being held, before any fifo is opened: the run
+// does not begin, takes away the log it made, and never opens its fifo, though the fifo has a
+// reader: the reader sees no end of the stream and reads the next writer's bytes.
+TEST(OutputClaims, AStopBeforeTheFifosAreOpenedLeavesThemUnopened) {
+  const fs::path dir = temp_dir("claims_stop_fifo");
+  ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0644), 0);
+  FifoReader reader(dir / "ff");
+  ASSERT_TRUE(reader.there());
+  HostOptions o;
+  o.wav_path = (dir / "ff").string();
+  o.log_path = (dir / "a.log").string();
+  {
+    Outputs outputs(o);
+    EXPECT_EQ(outputs.hold(ReaderWait{nullptr, [] { return true; }}), "");
+    EXPECT_FALSE(outputs.held());
+    outputs.release();
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.log"));
+  EXPECT_FALSE(reader.stream_ended()) << "the fifo was opened: its reader saw the end of the stream";
+  const int writer = open((dir / "ff").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(write(writer, "next", 4), 4);
+  close(writer);
+  for (int i = 0; i < 2000 && !reader.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(reader.got(), "next");
+}
+
 // A run that has locked an output checks that the name still leads to the file it opened: a
 // file taken away in between (by another run's clean-up) is not written to where no name leads;
 // the run opens the name again.
