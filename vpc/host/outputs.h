@@ -28,9 +28,10 @@ class Outputs {
  public:
   explicit Outputs(const HostOptions& opts) : opts_(opts) {}
 
-  // Holds every output: "" once all are held, else why the run is refused. A stop signal that
-  // ends a wait for a fifo's reader leaves the outputs not all held, with no message: held()
-  // tells. Either way, a run that is not to begin calls release().
+  // Holds every output: "" once all are held, else why the run is refused. A stop signal (as
+  // `wait` gives up) that comes before the fifos are opened, or ends a wait for a fifo's reader,
+  // leaves the outputs not all held, with no message: held() tells. Either way, a run that is
+  // not to begin calls release().
   std::string hold(const ReaderWait& wait);
   bool held() const { return held_; }
   // The clean-up of a run that does not begin: the files it made go while it still holds them,
