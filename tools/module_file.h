@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,8 @@ inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std:
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help") {
       const std::string text = std::string("usage: ") + cl.tool + " " + cl.synopsis + "\n" + cl.help;
+      // A write past the file size limit fails (EFBIG) and is said, as the trace's would be.
+      std::signal(SIGXFSZ, SIG_IGN);
       errno = 0;
       if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         return unwritable_stdout(cl.tool, errno != 0 ? errno : EIO);

@@ -293,7 +293,10 @@ TEST_F(TraceTools, HelpThatCannotBeWrittenFails) {
       {"xmshow", "--help"},   {"xmshow", "--version"},   {"modshow", "--help"}, {"modshow", "--version"},
       {"vpccheck", "--help"}, {"vpccheck", "--version"}, {"xmtrace", "--help"}, {"modtrace", "--help"},
   };
-  enum Output { kFullDevice, kClosedPipe };
+  // A file that holds as much as the file size limit (`ulimit -f`) lets it: the program starts
+  // with SIGXFSZ at its default action, which would end it without a word.
+  constexpr rlim_t kLimit = 1024;
+  enum Output { kFullDevice, kClosedPipe, kFileAtLimit };
   const struct {
     Output output;
     std::initializer_list<int> ignored;
@@ -301,16 +304,19 @@ TEST_F(TraceTools, HelpThatCannotBeWrittenFails) {
     const char* reason;    // the message's reason; nullptr: no message
   } outputs[] = {
       {kFullDevice, {}, exited_with(2), "No space left on device"},
+      {kFileAtLimit, {}, exited_with(2), "File too large"},
       {kClosedPipe, {SIGPIPE}, exited_with(2), "Broken pipe"},
       {kClosedPipe, {}, killed_by(SIGPIPE), nullptr},
   };
   for (const auto& p : programs) {
     for (const auto& o : outputs) {
-      SCOPED_TRACE(std::string(p.program) + " " + p.asked + (o.output == kFullDevice ? " >/dev/full" : " | closed") +
-                   (std::empty(o.ignored) ? "" : ", SIGPIPE ignored"));
+      const char* to = o.output == kFullDevice ? " >/dev/full" : o.output == kFileAtLimit ? " >>at_limit" : " | closed";
+      SCOPED_TRACE(std::string(p.program) + " " + p.asked + to + (std::empty(o.ignored) ? "" : ", SIGPIPE ignored"));
       int out = -1;
       if (o.output == kFullDevice) {
         out = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      } else if (o.output == kFileAtLimit) {
+        out = ::open(file("at_limit", std::string(kLimit, '#')).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       } else {
         int pipe_fds[2];
         ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
@@ -318,7 +324,7 @@ TEST_F(TraceTools, HelpThatCannotBeWrittenFails) {
         out = pipe_fds[1];
       }
       ASSERT_GE(out, 0);
-      const pid_t pid = start(p.program, {p.asked}, out, o.ignored);
+      const pid_t pid = start(p.program, {p.asked}, out, o.ignored, o.output == kFileAtLimit ? kLimit : 0);
       ::close(out);
       int raw = 0;
       ASSERT_EQ(::waitpid(pid, &raw, 0), pid);

@@ -50,6 +50,7 @@ void quiet_standard_stream(int fd) {
 }  // namespace
 
 int run_program(int argc, char** argv, const ProgramInfo& info) {
+  ignore_file_size_signal();
   if (!open_closed_standard_streams()) {
     say(info, "a standard stream is closed and cannot be opened on /dev/null");
     return kUsageStatus;
@@ -109,6 +110,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   host->set_notes([&info](const std::string& note) { say(info, note); });
   if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
     say(info, out_err);
+    // A stop that came by the time the refusal is said (while the outputs were held, or while
+    // a stalled standard error held the message back) ends the program by the signal, as at
+    // any stop before the run begins.
+    host.reset();
+    end_by_stop_signal();
     return kUsageStatus;
   }
   // A stop signal while the outputs were being held (a wait for a fifo's reader, say): the run

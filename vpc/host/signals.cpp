@@ -40,9 +40,6 @@ void catch_stop_signals() {
   // A closed standard output (a pager quit early, `| head`) fails the writes to it instead of
   // killing the run; the console stops copying text there and the run goes on.
   std::signal(SIGPIPE, SIG_IGN);
-  // A write past the file size limit (`ulimit -f`) fails with EFBIG instead of killing the
-  // process: the run ends as at any failed write, its files complete and the reason said.
-  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal() {
@@ -63,6 +60,13 @@ int count_late_stop() {
   int settled = kSettled;
   if (late != 0) g_stop.compare_exchange_strong(settled, late);
   return stop_signal();
+}
+
+void ignore_file_size_signal() {
+  // A write past the file size limit (`ulimit -f`) fails with EFBIG instead of killing the
+  // process: the run ends as at any failed write, its files complete and the reason said; the
+  // help text and the messages fail or are said the same way.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void end_by_stop_signal() {

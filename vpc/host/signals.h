@@ -6,9 +6,12 @@
 
 namespace vpc::host {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE and SIGXFSZ. The
-// program does so before it opens its first output, so that a stop at any instant ends the run
-// through the normal path, and a write past the file size limit fails (EFBIG) like any other.
+// Ignores SIGXFSZ, so that a write past the file size limit fails (EFBIG) like any other. The
+// program does so first of all, before it writes a byte.
+void ignore_file_size_signal();
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE. The program does so
+// before it opens its first output, so that a stop at any instant ends the run through the
+// normal path.
 void catch_stop_signals();
 // The signal that asked the run to stop, or 0: the first one, unless it came after
 // settle_stop().

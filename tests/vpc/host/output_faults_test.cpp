@@ -583,41 +583,72 @@ TEST(OutputFaults, AStopSignalLetsASlowReaderTakeEverything) {
   EXPECT_TRUE(reference.compare(0, samples.size(), samples) == 0) << "the stream is not the sound";
 }
 
-// A stop signal after the run's exit line is composed, while the log's last write waits for a
-// stalled fifo: the write is cut rather than waited for, and since the exit line never reached
-// the log, the stop ends the run: the program ends by the signal. The WAV file is complete.
-TEST(OutputFaults, AStopSignalThatCutsTheLogsLastLinesEndsTheRunByTheSignal) {
-  const fs::path dir = temp_dir("late_stop");
-  const std::string fifo = (dir / "log_fifo").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  fill(reader);
-  // The run writes no log line before its end (less than a second), so the one write that
-  // waits is the last, after the exit line.
-  const Child child = start(
-      {kXmshow, "--headless", "--seconds", "0.5", "--wav", (dir / "a.wav").string(), "--log", fifo}, dir / "err");
-  EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
-  kill(child.pid, SIGTERM);
-  const int raw = wait_guarded(child);
-  close(reader);
-  ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
-  EXPECT_EQ(WTERMSIG(raw), SIGTERM);
-  EXPECT_EQ(child.errors(), "");
-  const std::string wav = slurp(dir / "a.wav");
-  expect_exact_wav(wav);
-  EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
+// A stop signal after the run's exit line is composed, while the log's last lines wait for the
+// reader of a full fifo. A reader that takes nothing: the write is cut rather than waited for,
+// and since the exit line never reached the log, the stop ends the run: the program ends by the
+// signal, with its WAV file complete. A reader that keeps reading, 512 bytes every 100 ms, more
+// slowly than a pipe's page (4 KiB) in the half-second: the fifo (of one page) has room for no
+// write until a whole page is read, yet the reader is taking bytes, so it gets every one; the
+// exit line reached the log, and the program ends with the status the line gives.
+TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
+  for (const bool reads : {false, true}) {
+    SCOPED_TRACE(reads ? "a reader slower than a page in the grace" : "a reader that takes nothing");
+    const fs::path dir = temp_dir(reads ? "late_stop_slow" : "late_stop");
+    const std::string fifo = (dir / "log_fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    if (reads) ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    fill(reader);
+    // The run writes no log line before its end (less than a second), so the one write that
+    // waits is the last, after the exit line.
+    const Child child = start(
+        {kXmshow, "--headless", "--seconds", "0.5", "--wav", (dir / "a.wav").string(), "--log", fifo}, dir / "err");
+    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    kill(child.pid, SIGTERM);
+    std::string bytes;
+    int raw = 0;
+    bool ended = false;
+    for (int i = 0; reads && i < 200 && !ended; ++i) {
+      char buf[512];
+      const ssize_t n = read(reader, buf, sizeof buf);
+      if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
+      ended = n <= 0 && waitpid(child.pid, &raw, WNOHANG) == child.pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) raw = wait_guarded(child);
+    close(reader);
+    EXPECT_EQ(child.errors(), "");
+    if (!reads) {
+      ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
+      EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+      const std::string wav = slurp(dir / "a.wav");
+      expect_exact_wav(wav);
+      EXPECT_EQ(wav.size(), 44 + kSecondBytes / 2);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const std::size_t log_start = bytes.find_first_not_of('x');
+    ASSERT_NE(log_start, std::string::npos) << "no line of the log reached the reader";
+    EXPECT_EQ(log_start, 4096u);
+    EXPECT_TRUE(bytes.ends_with("\texit\t0\n")) << bytes.substr(log_start);
+  }
 }
 
 // The program's own text on a standard output or error whose reader takes nothing holds the run
 // back, as an output's stream does: the run waits at its first text (the sound set-up's lines
-// on the standard output; the wait for a fifo's reader said on standard error). A stop signal
-// ends it all the same, within a moment: the text that cannot go is dropped and the program
-// ends by the signal. A run going ends as at any stop, its log ending with the exit line early
-// in the show and its WAV exact; a run still waiting for its fifo's reader changes nothing.
+// on the standard output; on standard error the wait for a fifo's reader said, or why the run is
+// refused). A stop signal ends it all the same, within a moment: the text that cannot go is
+// dropped and the program ends by the signal. A run going ends as at any stop, its log ending
+// with the exit line early in the show and its WAV exact; a run that has not begun changes
+// nothing.
 TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
-  for (const bool on_stderr : {false, true}) {
-    SCOPED_TRACE(on_stderr ? "standard error, waiting for a fifo's reader" : "standard output, the run going");
+  enum Stalls { kRunGoing, kFifoWait, kRefusal };
+  for (const Stalls stalls : {kRunGoing, kFifoWait, kRefusal}) {
+    SCOPED_TRACE(stalls == kRunGoing ? "standard output, the run going"
+                 : stalls == kFifoWait ? "standard error, waiting for a fifo's reader"
+                                       : "standard error, the run refused");
     const fs::path dir = temp_dir("stalled_std");
     int p[2];
     ASSERT_EQ(pipe(p), 0);
@@ -627,10 +658,14 @@ TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const auto before = testing::tree(dir);
     // Standard error on the full pipe is reached through the test's own descriptor of it.
+    const std::string stderr_on_pipe = "/dev/fd/" + std::to_string(p[1]);
     const Child child =
-        on_stderr ? start({kXmshow, "--headless", "--seconds", "60", "--wav", fifo, "--log", log},
-                          "/dev/fd/" + std::to_string(p[1]))
-                  : start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", log}, dir / "err", p[1]);
+        stalls == kRunGoing
+            ? start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", log}, dir / "err", p[1])
+        : stalls == kFifoWait
+            ? start({kXmshow, "--headless", "--seconds", "60", "--wav", fifo, "--log", log}, stderr_on_pipe)
+            : start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", (dir / "no/a.log").string()},
+                    stderr_on_pipe);
     close(p[1]);
     EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
     // Held there a while: the log's exit line shows that the run has not gone on meanwhile.
@@ -640,12 +675,12 @@ TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
     close(p[0]);
     ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
     EXPECT_EQ(WTERMSIG(raw), SIGTERM);
-    if (on_stderr) {
-      EXPECT_TRUE(testing::tree(dir) == before) << "the run changed the files";
-    } else {
+    if (stalls == kRunGoing) {
       EXPECT_EQ(child.errors(), "");
       EXPECT_LT(exit_time_ms(slurp(log), 128 + SIGTERM), 1000.0) << "the run was not held back";
       expect_exact_wav(slurp(wav));
+    } else {
+      EXPECT_TRUE(testing::tree(dir) == before) << "the run changed the files";
     }
   }
 }
