@@ -44,12 +44,17 @@ inline int unwritable_stdout(const char* tool, int err) {
   return kBadInput;
 }
 
-// Parses argv into the module file and the values of the tool's options. Returns -1 to go on,
+// Parses argv into the module file and the values of the tool's options (the tool calls it
+// first of all). Returns -1 to go on,
 // else the status to end with: 0 after --help (the usage on stdout), kBadInput after one line on
 // stderr, for a bad command line or a usage that did not all reach the standard output (as the
 // shows' --help: a full device; a closed pipe ends the tool by SIGPIPE unless it is ignored).
 inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std::string& file,
                               std::map<std::string, std::string, std::less<>>& values) {
+  // Ignores SIGXFSZ before the tool writes its first byte, as the shows do: a write past the file
+  // size limit (`ulimit -f`), of the trace, the help or a message, then fails with EFBIG where
+  // the signal would end the tool without a word; the trace and the help say so and end with 2.
+  std::signal(SIGXFSZ, SIG_IGN);
   const auto bad = [&](const std::string& why) {
     std::fprintf(stderr, "%s: %s (usage: %s %s; --help says more)\n", cl.tool, as_field(why).c_str(), cl.tool,
                  cl.synopsis);
@@ -59,8 +64,6 @@ inline int parse_command_line(const CommandLine& cl, int argc, char** argv, std:
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--help") {
       const std::string text = std::string("usage: ") + cl.tool + " " + cl.synopsis + "\n" + cl.help;
-      // A write past the file size limit fails (EFBIG) and is said, as the trace's would be.
-      std::signal(SIGXFSZ, SIG_IGN);
       errno = 0;
       if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         return unwritable_stdout(cl.tool, errno != 0 ? errno : EIO);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -17,10 +16,9 @@ namespace tools {
 // it lost.
 class TraceOutput {
  public:
-  // Ignores SIGXFSZ, as the shows do: a write past the file size limit (`ulimit -f`) then fails
-  // with EFBIG and is said like any failed write, where the signal would end the tool without a
-  // word. This holds for every file the tool writes from then on.
-  explicit TraceOutput(const char* tool) : tool_(tool) { std::signal(SIGXFSZ, SIG_IGN); }
+  // A write past the file size limit fails with EFBIG and is said like any failed write: the
+  // tool ignores SIGXFSZ from its start (module_file.h).
+  explicit TraceOutput(const char* tool) : tool_(tool) {}
 
   // Writes `text` unless an earlier write failed; false once one has.
   bool put(std::string_view text) {

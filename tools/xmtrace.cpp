@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
   // all is said so here, whatever its size.
   vpc::soundkit::XmLayout layout;
   if (const int err = vpc::soundkit::read_xm_layout(*bytes, layout)) return tools::not_playable("xmtrace", file, refusal(err));
-  // Set up before the scratch copy, which the file size limit can cut as well.
   tools::TraceOutput out("xmtrace");
   tools::ScratchDir dir;
   if (const int err = dir.create("xmtrace")) {

@@ -410,6 +410,25 @@ TEST_F(TraceTools, AWriteBeyondTheFileSizeLimitFails) {
   }
 }
 
+// A message on a standard error that the file size limit cuts short ends the tool with its
+// status all the same, not by SIGXFSZ: the error file takes what the limit lets it.
+TEST_F(TraceTools, AMessagePastTheFileSizeLimitKeepsItsStatus) {
+  constexpr rlim_t kLimit = 8;
+  for (const char* tool : {"xmtrace", "modtrace"}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"/nonexistent.mod"}}) {
+      SCOPED_TRACE(std::string(tool) + " " + args[0]);
+      const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(out, 0);
+      const pid_t pid = start(tool, args, out, {}, kLimit);
+      ::close(out);
+      int raw = 0;
+      ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+      EXPECT_EQ(ending(raw), exited_with(2));
+      EXPECT_EQ(slurp(dir_ / "err"), (std::string(tool) + ": ").substr(0, kLimit));
+    }
+  }
+}
+
 // A trace starts with a header line naming its columns, then its rows: a MOD module's ticks,
 // an XM module's rows (xmtrace's sync values, zero or more, are the last fields).
 TEST_F(TraceTools, ATraceStartsWithAHeaderLine) {

@@ -5,7 +5,9 @@
 // it and drops the rest, so that a stalled reader cannot keep the run from ending. A reader
 // takes bytes when the stream's queue shrinks, not only when a write goes: a pipe has room for
 // a write only once a whole page of it has been read, which a slow reader may take longer than
-// the grace to read.
+// the grace to read. The system tells a pipe's or fifo's queue byte by byte; a socket's only as
+// whole writes are read, and a pseudo-terminal's not at all, so there a reader counts as taking
+// bytes only once a write goes or a whole queued write is read.
 #pragma once
 #include <chrono>
 #include <optional>
