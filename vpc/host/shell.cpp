@@ -108,17 +108,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   }
   if (!host) host = std::make_unique<HeadlessHost>(opts, Progress::stderr_terminal());
   host->set_notes([&info](const std::string& note) { say(info, note); });
-  if (const std::string out_err = host->open_outputs(); !out_err.empty()) {
-    say(info, out_err);
-    // A stop that came by the time the refusal is said (while the outputs were held, or while
-    // a stalled standard error held the message back) ends the program by the signal, as at
-    // any stop before the run begins.
-    host.reset();
-    end_by_stop_signal();
-    return kUsageStatus;
-  }
-  // A stop signal while the outputs were being held (a wait for a fifo's reader, say): the run
-  // has not begun, nothing is changed, and the program ends by the signal.
+  // A run refused, or stopped while its outputs were being held (a wait for a fifo's reader,
+  // say), has not begun and changed nothing. A stop that came by then, or while a stalled
+  // standard error held the refusal back, ends the program by the signal.
+  const std::string out_err = host->open_outputs();
+  if (!out_err.empty()) say(info, out_err);
   if (!host->begun()) {
     host.reset();
     end_by_stop_signal();
