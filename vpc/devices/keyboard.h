@@ -13,6 +13,7 @@ class Keyboard {
   bool push(std::uint16_t key);
   std::optional<std::uint16_t> peek() const;
   std::optional<std::uint16_t> pop();
+  void clear() { keys_.clear(); }
   bool empty() const { return keys_.empty(); }
   std::size_t size() const { return keys_.size(); }
   // Set by a host that can give no more keys (a headless run past its last scripted key): a

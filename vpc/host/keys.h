@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vpc/core/clock.h"
+#include "vpc/services/bios_keystroke.h"
 
 namespace vpc {
 class Machine;
@@ -18,19 +19,34 @@ namespace vpc::host {
 struct ScriptedKey {
   ns_t time;
   std::uint16_t code;
+  bool ctrl_break = false;
 };
 
-// A key by name (space, enter, esc, tab, backspace, comma, up, down, left, right, f1..f10)
-// or as one printable character; nullopt when unknown.
-std::optional<std::uint16_t> key_code(std::string_view name);
+// The names --keys takes, for --help and messages.
+extern const char* const kKeyNames;
+
+// The key of a US keyboard that types a printable ASCII character, and whether it takes Shift;
+// nullopt for other characters.
+struct CharKey {
+  std::uint8_t make;
+  bool shift;
+};
+std::optional<CharKey> char_position(char c);
 // The BIOS code of a printable ASCII character on a US keyboard; nullopt for others.
 std::optional<std::uint16_t> char_key(char c);
+
+// A key by name, with modifiers before it (`ctrl+c`, `alt+x`, `shift+f1`, `ctrl+alt+delete`):
+// what the BIOS stores for it. KeyFault tells an unknown name from a known key the BIOS stores
+// nothing for (`ctrl+1`).
+enum class KeyFault { kNone, kUnknown, kTypesNothing };
+KeyFault key_stroke(std::string_view name, Keystroke& out);
 
 // Parses "T:KEY,T:KEY,..." (T in virtual seconds) and appends to out. Returns "" or a message.
 std::string parse_keys(std::string_view list, std::vector<ScriptedKey>& out);
 
-// Presses a key now: into the BIOS buffer, and a `key` event into the log.
-void press_key(Machine& m, std::uint16_t code);
+// Presses a key now: into the BIOS buffer (Ctrl+Break as the BIOS handles it), and a `key`
+// event with the stored word into the log; a key the full buffer has no room for is lost.
+void press_key(Machine& m, const Keystroke& k);
 
 // Schedules the scripted presses on the machine's clock. The script must outlive the run.
 class KeyScript {
@@ -42,7 +58,7 @@ class KeyScript {
  private:
   struct Press {
     Machine* m;
-    std::uint16_t code;
+    Keystroke stroke;
     bool last;
   };
   static void fire(void* ctx);

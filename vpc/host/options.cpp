@@ -39,8 +39,7 @@ constexpr Common kCommon[] = {
     {"--frame-every", "N", "with --frames: write every Nth frame (default 1)"},
     {"--wav", "FILE", "write the sound as a 48 kHz 16-bit stereo WAV file"},
     {"--log", "FILE", "write the event log"},
-    {"--keys", "T:KEY,...", "press KEY at virtual second T (a character or space, enter, esc, tab, "
-                            "backspace, comma, up, down, left, right, f1..f10)"},
+    {"--keys", "T:KEY,...", "press KEY at virtual second T (the keys are below)"},
     {"--scale", "N", "window size: N times 320x240 (default 3)"},
     {"--help", nullptr, "show this text"},
     {"--version", nullptr, "show the version"},
@@ -179,6 +178,7 @@ std::string usage(const ProgramInfo& info) {
   for (const ExtraOption& e : info.options) line(e.name, e.value_name, e.help);
   for (const Common& c : kCommon)
     if (offered(c, info)) line(c.name, c.value_name, c.help);
+  s += std::string("\nKeys of --keys: ") + kKeyNames + ".";
   if (info.data_name) s += std::string("\nThe data directory defaults to data/") + info.data_name + " beside the program.";
   s += std::string("\nExit status: the program's own (0 when it ends well, 255 for an error of its own, said in a "
                    "line of its own); 2 for a bad command line, ") +

@@ -17,6 +17,7 @@
 #include "vpc/host/program.h"
 #include "vpc/host/standard_streams.h"
 #include "vpc/host/window_fit.h"
+#include "vpc/host/window_keys.h"
 #include "vpc/host/window_raster.h"
 #include "vpc/host/x11_display.h"
 
@@ -44,24 +45,6 @@ class SdlAudio final : public AudioOut {
   SDL_AudioDeviceID id_;
   std::size_t buffer_frames_;
 };
-
-// BIOS codes of the keys that type no text.
-std::uint16_t special_key(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_ESCAPE: return 0x011B;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 0x1C0D;
-    case SDLK_TAB: return 0x0F09;
-    case SDLK_BACKSPACE: return 0x0E08;
-    case SDLK_UP: return 0x4800;
-    case SDLK_DOWN: return 0x5000;
-    case SDLK_LEFT: return 0x4B00;
-    case SDLK_RIGHT: return 0x4D00;
-    default: break;
-  }
-  if (k >= SDLK_F1 && k <= SDLK_F10) return static_cast<std::uint16_t>((0x3B + (k - SDLK_F1)) << 8);
-  return 0;
-}
 
 // Keeps the chatter of the display and sound libraries off stderr while they probe for
 // devices; what matters reaches the user as one line built from SDL_GetError().
@@ -285,11 +268,10 @@ class WindowHost final : public Host {
             exposed_ = true;
           break;
         case SDL_KEYDOWN:
-          if (const std::uint16_t code = special_key(e.key.keysym.sym)) press_key(m, code);
+          if (const auto stroke = keys_.key_down(e.key)) press_key(m, *stroke);
           break;
         case SDL_TEXTINPUT:
-          for (const char* p = e.text.text; *p; ++p)
-            if (const auto code = char_key(*p)) press_key(m, *code);
+          for (const Keystroke& stroke : keys_.text(e.text.text)) press_key(m, stroke);
           break;
         default: break;
       }
@@ -356,6 +338,7 @@ class WindowHost final : public Host {
   std::string audio_note_;
   std::string fit_note_;
   std::string name_;          // the program's, for its messages
+  WindowKeys keys_;
   SDL_Rect usable_{};         // the display's usable area
   bool frame_fitted_ = false;  // the window's frame has been counted
   std::string open_error_;     // why the window could not be opened, or ""

@@ -54,14 +54,15 @@ std::uint8_t Dos::console_key() {
     pending_scan_.reset();
     return scan;
   }
-  while (m_->keyboard.empty()) m_->wait_for_key();
-  const std::uint16_t key = *m_->keyboard.pop();
+  std::optional<std::uint16_t> taken;
+  while (!(taken = m_->bios.next_standard_key(true))) m_->wait_for_key();
+  const std::uint16_t key = *taken;
   const auto ascii = static_cast<std::uint8_t>(key);
   if (ascii == 0) pending_scan_ = static_cast<std::uint8_t>(key >> 8);
   return ascii;
 }
 
-bool Dos::console_key_waiting() const { return pending_scan_ || !m_->keyboard.empty(); }
+bool Dos::console_key_waiting() { return pending_scan_ || m_->bios.next_standard_key(false); }
 
 void Dos::direct_console(Regs& r) {
   const auto dl = static_cast<std::uint8_t>(r.edx);

@@ -33,10 +33,11 @@ class Dos {
   // The program's PSP and environment block (environment.h).
   const ProcessBlocks& process() const { return process_; }
 
-  // Waits for a key and takes it, as the console input functions do: an extended key (ASCII 0)
-  // gives 0 first and its scan code at the next call.
+  // Waits for a key and takes it, as the console input functions do: through the BIOS's
+  // standard read (grey keys as their keypad twins, keys only the enhanced keyboard has passed
+  // over); an extended key (ASCII 0) gives 0 first and its scan code at the next call.
   std::uint8_t console_key();
-  bool console_key_waiting() const;
+  bool console_key_waiting();
 
  private:
   void open(Regs& r);

@@ -165,6 +165,22 @@ TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
   EXPECT_EQ(r.log.find("\tpart\t21\t"), std::string::npos) << "ended before the end part";
 }
 
+// The show asks the BIOS with the keyboard check of the 84-key keyboard, which passes over the
+// keys only the enhanced keyboard has (and drops them from the buffer): they reach the buffer
+// but end nothing. Ctrl+C, a key like any other for the show, ends it at the next part change.
+TEST(ShowRun, KeysOnlyTheEnhancedKeyboardHasEndNothing) {
+  const ShowOutput r = modshow("enhanced_keys", "--seconds 60 --card dac --keys 20:f11,21:ctrl+up,22:alt+esc,30:ctrl+c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* key : {"\tkey\t8500\n", "\tkey\t8DE0\n", "\tkey\t1F0\n", "\tkey\t2E03\n"})
+    EXPECT_NE(r.log.find(key), std::string::npos) << key << r.log;
+  const auto ev = events(r.log);
+  std::vector<double> seen;
+  for (const Event& e : ev)
+    if (e.name == "keyseen") seen.push_back(e.ms);
+  ASSERT_EQ(seen.size(), 1u) << r.log;
+  EXPECT_GE(seen[0], 30000.0) << "seen before Ctrl+C was pressed";
+}
+
 // The effect parts' files are all there (the init pass reads them first); only the module is
 // missing, so it is the music that cannot be opened.
 TEST(ShowRun, MissingModuleIsAFileError) {

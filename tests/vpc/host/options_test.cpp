@@ -78,7 +78,7 @@ TEST(Options, GoodValues) {
 TEST(Options, ScriptedKeys) {
   const std::vector<std::pair<ns_t, std::uint16_t>> want = {
       {1000000000, 0x1E61}, {2500000000, 0x3920}, {3000000000, 0x011B}, {4000000000, 0x1E41},
-      {5000000000, 0x273A}, {6000000000, 0x332C}, {0, 0x4800}};
+      {5000000000, 0x273A}, {6000000000, 0x332C}, {0, 0x48E0}};
   // A comma separates entries, so the comma key goes by its name.
   const auto p = parse({"--keys", "1:a,2.5:space,3:ESC,4:A,5::,6:comma", "--keys", "0:up"});
   ASSERT_EQ(p.error, "") << p.error;
@@ -87,6 +87,45 @@ TEST(Options, ScriptedKeys) {
     EXPECT_EQ(p.opts.keys[i].time, want[i].first) << i;
     EXPECT_EQ(p.opts.keys[i].code, want[i].second) << i;
   }
+}
+
+// Keys by name with the shift keys before them, as a 101/102-key keyboard types them (the
+// script's Num Lock is on); a key the PC stores nothing for is refused by name.
+TEST(Options, ScriptedKeysTakeModifiersAndEveryKeyOfThePc) {
+  const struct {
+    const char* name;
+    std::uint16_t code;
+  } named[] = {
+      {"ctrl+c", 0x2E03},     {"CTRL+C", 0x2E03},    {"alt+x", 0x2D00},     {"alt+1", 0x7800},
+      {"shift+f1", 0x5400},   {"ctrl+f1", 0x5E00},   {"alt+f10", 0x7100},   {"shift+tab", 0x0F00},
+      {"insert", 0x52E0},     {"delete", 0x53E0},    {"home", 0x47E0},      {"end", 0x4FE0},
+      {"pgup", 0x49E0},       {"pgdn", 0x51E0},      {"f11", 0x8500},       {"shift+f12", 0x8800},
+      {"ctrl+alt+x", 0x2D00}, {"kp0", 0x5230},       {"kp5", 0x4C35},       {"kp.", 0x532E},
+      {"shift+kp8", 0x4800},  {"ctrl+kp9", 0x8400},  {"kp/", 0xE02F},       {"kp*", 0x372A},
+      {"kp-", 0x4A2D},        {"kp+", 0x4E2B},       {"kpenter", 0xE00D},   {"alt+esc", 0x01F0},
+      {"+", 0x0D2B},          {"shift+=", 0x0D2B},   {"ctrl+[", 0x1A1B},    {"ctrl+enter", 0x1C0A},
+  };
+  for (const auto& k : named) {
+    SCOPED_TRACE(k.name);
+    const auto p = parse({"--keys", std::string("1:") + k.name});
+    ASSERT_EQ(p.error, "");
+    ASSERT_EQ(p.opts.keys.size(), 1u);
+    EXPECT_EQ(p.opts.keys[0].code, k.code);
+    EXPECT_FALSE(p.opts.keys[0].ctrl_break);
+  }
+  const auto brk = parse({"--keys", "1:ctrl+break"});
+  ASSERT_EQ(brk.error, "");
+  EXPECT_TRUE(brk.opts.keys.at(0).ctrl_break);
+  EXPECT_EQ(brk.opts.keys.at(0).code, 0x0000);
+
+  EXPECT_EQ(parse({"--keys", "1:ctrl+1"}).error, "--keys entry '1:ctrl+1' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:break"}).error, "--keys entry '1:break' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:alt+kp7"}).error, "--keys entry '1:alt+kp7' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:ctrl+alt+delete"}).error,
+            "--keys entry '1:ctrl+alt+delete' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:hyper+x"}).error, "--keys entry '1:hyper+x' names no known key");
+  EXPECT_EQ(parse({"--keys", "1:ctrl+"}).error, "--keys entry '1:ctrl+' names no known key");
+  EXPECT_EQ(parse({"--keys", "1:f13"}).error, "--keys entry '1:f13' names no known key");
 }
 
 TEST(Options, BadValuesGiveOneLineMessages) {

@@ -1,0 +1,154 @@
+#include "vpc/services/bios_keystroke.h"
+
+#include <array>
+
+namespace vpc {
+
+namespace {
+
+// One key's four words: plain, with Shift, with Ctrl, with Alt (0: nothing is stored). Alt
+// rules over Ctrl, and Ctrl over Shift, as in the BIOS.
+struct Row {
+  std::uint16_t plain = 0, shift = 0, ctrl = 0, alt = 0;
+};
+
+constexpr std::uint8_t kLastMake = make::kF12;
+using Table = std::array<Row, kLastMake + 1>;
+
+constexpr std::uint16_t word(unsigned scan, unsigned ch) { return static_cast<std::uint16_t>(scan << 8 | ch); }
+
+// The main block, the function keys and the keypad (keys sent without a prefix).
+constexpr Table build_table() {
+  Table t{};
+  // The letter rows: Ctrl gives the control character, Alt the scan code alone.
+  constexpr const char* kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr unsigned kRowStart[] = {0x10, 0x1E, 0x2C};
+  for (int r = 0; r < 3; ++r) {
+    for (unsigned i = 0; kLetterRows[r][i]; ++i) {
+      const unsigned scan = kRowStart[r] + i;
+      const auto c = static_cast<unsigned char>(kLetterRows[r][i]);
+      t[scan] = {word(scan, c), word(scan, c - 0x20), word(scan, c - 0x60), word(scan, 0)};
+    }
+  }
+  // The digit row: Alt+1..Alt+0 are 78h..81h.
+  constexpr const char* kDigits = "1234567890";
+  constexpr const char* kShifted = "!@#$%^&*()";
+  for (unsigned i = 0; i < 10; ++i)
+    t[2 + i] = {word(2 + i, static_cast<unsigned char>(kDigits[i])), word(2 + i, static_cast<unsigned char>(kShifted[i])), 0,
+                word(0x78 + i, 0)};
+  t[0x03].ctrl = word(0x03, 0x00);  // Ctrl+2: NUL
+  t[0x07].ctrl = word(0x07, 0x1E);  // Ctrl+6: RS
+  t[0x01] = {0x011B, 0x011B, 0x011B, 0x01F0};
+  t[0x0C] = {0x0C2D, 0x0C5F, 0x0C1F, 0x8200};
+  t[0x0D] = {0x0D3D, 0x0D2B, 0, 0x8300};
+  t[0x0E] = {0x0E08, 0x0E08, 0x0E7F, 0x0EF0};
+  t[0x0F] = {0x0F09, 0x0F00, 0x9400, 0xA500};
+  t[0x1A] = {0x1A5B, 0x1A7B, 0x1A1B, 0x1AF0};
+  t[0x1B] = {0x1B5D, 0x1B7D, 0x1B1D, 0x1BF0};
+  t[0x1C] = {0x1C0D, 0x1C0D, 0x1C0A, 0x1CF0};
+  t[0x27] = {0x273B, 0x273A, 0, 0x27F0};
+  t[0x28] = {0x2827, 0x2822, 0, 0x28F0};
+  t[0x29] = {0x2960, 0x297E, 0, 0x29F0};
+  t[0x2B] = {0x2B5C, 0x2B7C, 0x2B1C, 0x2BF0};
+  t[0x33] = {0x332C, 0x333C, 0, 0x33F0};
+  t[0x34] = {0x342E, 0x343E, 0, 0x34F0};
+  t[0x35] = {0x352F, 0x353F, 0, 0x35F0};
+  t[0x37] = {0x372A, 0x372A, 0x9600, 0x37F0};  // keypad *
+  t[0x39] = {0x3920, 0x3920, 0x3920, 0x3920};
+  // F1-F10: Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11 and F12 have codes of their own.
+  for (unsigned i = 0; i < 10; ++i)
+    t[0x3B + i] = {word(0x3B + i, 0), word(0x54 + i, 0), word(0x5E + i, 0), word(0x68 + i, 0)};
+  t[make::kF11] = {0x8500, 0x8700, 0x8900, 0x8B00};
+  t[make::kF12] = {0x8600, 0x8800, 0x8A00, 0x8C00};
+  // The keypad: `plain` is the cursor key (Num Lock off), `shift` the digit; Num Lock swaps
+  // them. Alt with these keys types a character by its number, stored only when Alt is let go.
+  t[0x47] = {0x4700, 0x4737, 0x7700, 0};
+  t[0x48] = {0x4800, 0x4838, 0x8D00, 0};
+  t[0x49] = {0x4900, 0x4939, 0x8400, 0};
+  t[0x4A] = {0x4A2D, 0x4A2D, 0x8E00, 0x4AF0};  // keypad -
+  t[0x4B] = {0x4B00, 0x4B34, 0x7300, 0};
+  t[0x4C] = {0x4CF0, 0x4C35, 0x8F00, 0};  // keypad 5 has no cursor meaning: only function 10h sees it
+  t[0x4D] = {0x4D00, 0x4D36, 0x7400, 0};
+  t[0x4E] = {0x4E2B, 0x4E2B, 0x9000, 0x4EF0};  // keypad +
+  t[0x4F] = {0x4F00, 0x4F31, 0x7500, 0};
+  t[0x50] = {0x5000, 0x5032, 0x9100, 0};
+  t[0x51] = {0x5100, 0x5133, 0x7600, 0};
+  t[0x52] = {0x5200, 0x5230, 0x9200, 0};
+  t[0x53] = {0x5300, 0x532E, 0x9300, 0};
+  return t;
+}
+
+constexpr Table kKeys = build_table();
+
+// The keys sent with the E0h prefix that store something.
+struct GreyRow {
+  std::uint8_t make;
+  Row row;
+};
+constexpr std::array<GreyRow, 12> kGrey{{
+    {0x1C, {0xE00D, 0xE00D, 0xE00A, 0xA600}},  // grey Enter
+    {0x35, {0xE02F, 0xE02F, 0x9500, 0xA400}},  // grey /
+    {0x47, {0x47E0, 0x47E0, 0x77E0, 0x9700}},  // Home
+    {0x48, {0x48E0, 0x48E0, 0x8DE0, 0x9800}},  // Up
+    {0x49, {0x49E0, 0x49E0, 0x84E0, 0x9900}},  // Page Up
+    {0x4B, {0x4BE0, 0x4BE0, 0x73E0, 0x9B00}},  // Left
+    {0x4D, {0x4DE0, 0x4DE0, 0x74E0, 0x9D00}},  // Right
+    {0x4F, {0x4FE0, 0x4FE0, 0x75E0, 0x9F00}},  // End
+    {0x50, {0x50E0, 0x50E0, 0x91E0, 0xA000}},  // Down
+    {0x51, {0x51E0, 0x51E0, 0x76E0, 0xA100}},  // Page Down
+    {0x52, {0x52E0, 0x52E0, 0x92E0, 0xA200}},  // Insert
+    {0x53, {0x53E0, 0x53E0, 0x93E0, 0xA300}},  // Delete
+}};
+
+bool is_letter(std::uint8_t make) {
+  return (make >= 0x10 && make <= 0x19) || (make >= 0x1E && make <= 0x26) || (make >= 0x2C && make <= 0x32);
+}
+
+bool is_keypad_cursor(std::uint8_t make) { return make >= 0x47 && make <= 0x53 && make != 0x4A && make != 0x4E; }
+
+std::optional<Keystroke> stored(std::uint16_t code) {
+  if (code == 0) return std::nullopt;
+  return Keystroke{code, false};
+}
+
+}  // namespace
+
+std::optional<Keystroke> bios_keystroke(PcKey key, const Shifts& s) {
+  if (key.make == make::kScrollLock && s.ctrl && !s.alt) return Keystroke{0x0000, true};
+  // Ctrl+Alt+Del restarts a PC, which this machine does not do; nothing is stored.
+  if (key.make == 0x53 && s.ctrl && s.alt) return std::nullopt;
+  const Row* row = nullptr;
+  if (key.grey) {
+    for (const GreyRow& g : kGrey)
+      if (g.make == key.make) row = &g.row;
+  } else if (key.make <= kLastMake) {
+    row = &kKeys[key.make];
+  }
+  if (row == nullptr) return std::nullopt;
+  if (s.alt) return stored(row->alt);
+  if (s.ctrl) return stored(row->ctrl);
+  bool shifted = s.shift;
+  if (!key.grey && is_letter(key.make) && s.caps_lock) shifted = !shifted;
+  if (!key.grey && is_keypad_cursor(key.make) && s.num_lock) shifted = !shifted;
+  return stored(shifted ? row->shift : row->plain);
+}
+
+std::optional<std::uint16_t> standard_key(std::uint16_t code) {
+  const auto scan = static_cast<std::uint8_t>(code >> 8);
+  const auto ch = static_cast<std::uint8_t>(code);
+  if (scan == 0xE0) return word(ch == 0x0D || ch == 0x0A ? make::kEnter : make::kSlash, ch);
+  if (scan > 0x84) return std::nullopt;  // F11, F12 and the enhanced combinations
+  if (ch == 0xF0) {
+    if (scan == 0) return code;
+    return std::nullopt;
+  }
+  if (ch == 0xE0 && scan != 0) return word(scan, 0);
+  return code;
+}
+
+std::uint16_t enhanced_key(std::uint16_t code) {
+  if (static_cast<std::uint8_t>(code) == 0xF0 && (code >> 8) != 0) return static_cast<std::uint16_t>(code & 0xFF00);
+  return code;
+}
+
+}  // namespace vpc
