@@ -4,9 +4,12 @@
 // none).
 // It stops before the first row read at an earlier song position than the one before (the song
 // wrapped, restarted or jumped back), or after N ticks (default 200000).
+// A file with no signature is read as a module of 15 samples only where its headers are those
+// of one (fifteen_sample_headers()); any other is not a MOD module.
 // Exit status: 0; 2 for a bad command line, a file that cannot be read (a directory, a fifo, a
-// device or a file over 64 MB is refused), one the player cannot play, or a standard output that
-// cannot be written (one line saying why).
+// device or a file over 64 MB is refused), one that is not a module or that the player cannot
+// play, or a standard output that cannot be written (one line saying why).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "modshow/player/modlayout.h"
 #include "modshow/player/player.h"
 #include "tools/module_file.h"
 #include "tools/trace_output.h"
@@ -29,6 +33,35 @@ struct SyncLog {
   }
 };
 
+// The largest sample a module holds: 64 KiB, in words.
+constexpr std::uint32_t kMaxSampleWords = 32768;
+
+// A module of 15 samples has no signature: any file without one reads as such a module, and the
+// player, which clamps what is out of range, would play it. It is taken for one here only where
+// its headers are in range, as players check such a file: each sample's volume at most 64, its
+// finetune's high nibble clear, its length at most 64 KiB, a loop (longer than one word) within
+// the sample, its start counted in words or, as the first trackers wrote it, in bytes; a song
+// length of 1 to 128, whose order entries name patterns that the file holds whole. The byte
+// after the song length is not looked at: the first trackers kept a tempo there, any value.
+// `file` is at least as long as the layout's headers.
+bool fifteen_sample_headers(std::span<const std::uint8_t> file, const modshow::modlayout& lay) {
+  for (std::uint32_t n = 0; n < lay.samplecount; ++n) {
+    const std::uint8_t* h = file.data() + 20 + modshow::kSampleHeaderSize * n;
+    const std::uint32_t words = modshow::be16(h + 22), start = modshow::be16(h + 26), loop = modshow::be16(h + 28);
+    if (words > kMaxSampleWords || (h[24] & 0xF0) != 0 || h[25] > 64) return false;
+    if (loop > 1 && start + loop > words && start / 2 + loop > words) return false;
+  }
+  const std::uint32_t song = file[lay.ordoffset - 2];
+  if (song < 1 || song > modshow::kOrderCount) return false;
+  std::uint32_t patterns = 0;
+  for (std::uint32_t i = 0; i < song; ++i) {
+    if (file[lay.ordoffset + i] >= modshow::kOrderCount) return false;
+    patterns = std::max<std::uint32_t>(patterns, file[lay.ordoffset + i] + 1u);
+  }
+  const std::uint64_t pattern_bytes = lay.channels * 4ull * modshow::kRowsPerPattern;
+  return lay.patoffset + patterns * pattern_bytes <= file.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,8 +71,11 @@ int main(int argc, char** argv) {
       "line, then one tab-separated line per tick: song position, row, tick, speed, tempo, each\n"
       "channel's period and volume, and the sync steps made on that tick (\"-\" for none). It\n"
       "stops when the song goes back to an earlier position, or after N ticks (default 200000).\n"
-      "Exit status: 0; 2 for a bad command line, a file that cannot be read or played, or a\n"
-      "standard output that cannot be written (one line on stderr says why).\n",
+      "A file with no signature is taken for a module of 15 samples only where its headers are\n"
+      "in range (volumes, finetunes, sample lengths and loops, song length, pattern numbers).\n"
+      "Exit status: 0; 2 for a bad command line, a file that cannot be read, is not a module or\n"
+      "cannot be played, or a standard output that cannot be written (one line on stderr says\n"
+      "why).\n",
       {"--ticks"}};
   std::string file;
   std::map<std::string, std::string, std::less<>> values;
@@ -61,6 +97,11 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> buf = std::move(*bytes);
   const auto filelen = static_cast<std::uint32_t>(buf.size());
   buf.resize(buf.size() + modshow::kModSpare, 0);
+
+  const std::span<const std::uint8_t> whole(buf.data(), filelen);
+  if (const modshow::modlayout lay = modshow::readlayout(whole);
+      lay.samplecount == 15 && filelen >= lay.patoffset && !fifteen_sample_headers(whole, lay))
+    return tools::not_playable("modtrace", file, "not a MOD module");
 
   modshow::Player p;
   SyncLog log;

@@ -250,6 +250,86 @@ TEST_F(TraceTools, SayWhyAFileIsNotAPlayableModule) {
   }
 }
 
+// A module of 15 samples has no signature: modtrace takes a file without one for such a module
+// only where its headers are in range, and says of any other that it is not a MOD module. A
+// small one, built here: a sample of 16 words at full volume, a song of one pattern that plays
+// it. Each change of one header value is a row; the program (an ELF file) and every data file
+// of the show but its module are no modules either.
+TEST_F(TraceTools, AFileWithoutASignatureIsAModuleOnlyWhereItsHeadersAreInRange) {
+  std::string mod(600 + 1024 + 32, '\0');
+  mod.replace(0, 4, "tiny");
+  const auto put16 = [&mod](std::size_t at, unsigned v) {
+    mod[at] = static_cast<char>(v >> 8);
+    mod[at + 1] = static_cast<char>(v);
+  };
+  constexpr std::size_t kSample = 20;  // the first sample's header
+  put16(kSample + 22, 16);              // its length in words
+  mod[kSample + 25] = 64;               // its volume
+  put16(kSample + 28, 1);               // no loop
+  mod[470] = 1;                         // the song's length
+  mod[471] = 0x78;                      // a tempo, as the first trackers kept there
+  // Row 0, channel 0: sample 1 at period 428.
+  mod[600] = 0x01;
+  mod[601] = static_cast<char>(0xAC);
+  mod[602] = 0x10;
+  for (std::size_t i = 0; i < 32; ++i) mod[1624 + i] = static_cast<char>(i * 8);
+
+  const auto changed = [&mod](std::initializer_list<std::pair<std::size_t, unsigned>> bytes) {
+    std::string m = mod;
+    for (const auto& [at, v] : bytes) m[at] = static_cast<char>(v);
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool module;
+  } cases[] = {
+      {"the module as built", mod, true},
+      {"a song of 128 positions", changed({{470, 128}}), true},
+      {"an order entry past the song's end naming no pattern", changed({{473, 0xFF}}), true},
+      {"a restart byte of 255", changed({{471, 0xFF}}), true},
+      {"a loop over the whole sample", changed({{kSample + 29, 16}}), true},
+      {"a loop whose start is in bytes", changed({{kSample + 27, 16}, {kSample + 29, 8}}), true},
+      {"a song of length 0", changed({{470, 0}}), false},
+      {"a song of length 129", changed({{470, 129}}), false},
+      {"a pattern past the file's end", changed({{472, 1}}), false},
+      {"an order entry of 128", changed({{472, 128}}), false},
+      {"a volume of 65", changed({{kSample + 25, 65}}), false},
+      {"a finetune with its high nibble set", changed({{kSample + 24, 0x10}}), false},
+      {"a sample of 32769 words", changed({{kSample + 22, 0x80}, {kSample + 23, 0x01}}), false},
+      {"a loop past the sample's end", changed({{kSample + 29, 17}}), false},
+      {"a loop past the end whose start is in bytes", changed({{kSample + 27, 16}, {kSample + 29, 9}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path input = file("m15.mod", c.bytes);
+    const Result r = run("modtrace", "'" + input.string() + "' --ticks 12");
+    if (c.module) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      // The sample plays from the first row on.
+      EXPECT_EQ(lines(r.out), 1 + 12) << r.out.substr(0, 200);
+      EXPECT_NE(r.out.find("\n0\t0\t0\t6\t125\t428\t64\t"), std::string::npos) << r.out.substr(0, 200);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "modtrace: " + input.string() + ": not a playable module: not a MOD module\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+
+  std::vector<fs::path> others{fs::path(SHOWS_BINARY_DIR) / "modtrace"};
+  for (const auto& d : fs::directory_iterator(fs::path(SHOWS_BINARY_DIR) / "data/modshow"))
+    if (d.path().filename() != "coplurd.mod") others.push_back(d.path());
+  ASSERT_GE(others.size(), 5u);
+  for (const fs::path& other : others) {
+    SCOPED_TRACE(other.string());
+    const Result r = run("modtrace", "'" + other.string() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "modtrace: " + other.string() + ": not a playable module: not a MOD module\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(TraceTools, HelpAndBadCommandLines) {
   for (const char* tool : {"modtrace", "xmtrace"}) {
     SCOPED_TRACE(tool);

@@ -37,8 +37,8 @@ constexpr Common kCommon[] = {
     {"--frames", "DIR", "write retrace frames as PNG files into DIR, listed in DIR/frames.tsv (PNG files "
                         "already there stay)"},
     {"--frame-every", "N", "with --frames: write every Nth frame (default 1)"},
-    {"--wav", "FILE", "write the sound as a 48 kHz 16-bit stereo WAV file"},
-    {"--log", "FILE", "write the event log"},
+    {"--wav", "FILE", "write the sound as a 48 kHz 16-bit stereo WAV file (- for the standard output)"},
+    {"--log", "FILE", "write the event log (- for the standard output)"},
     {"--keys", "T:KEY,...", "press KEY at virtual second T (the keys are below)"},
     {"--scale", "N", "window size: N times 320x240 (default 3)"},
     {"--help", nullptr, "show this text"},
@@ -66,6 +66,8 @@ std::string apply_common(std::string_view name, std::string_view value, HostOpti
       return "--seconds wants a number of seconds above 0 and up to " + std::to_string(kMaxSeconds) + given;
   } else if (name == "--frames") {
     if (value.empty()) return "--frames needs a directory";
+    // As --wav and --log have it, - is the standard output, which holds no directory.
+    if (value == "-") return "--frames needs a directory, and - is the standard output (./- names a directory -)";
     o.frames_dir = value;
   } else if (name == "--frame-every") {
     if (!parse_int(value, 1, kMaxFrameEvery, o.frame_every))

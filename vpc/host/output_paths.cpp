@@ -92,7 +92,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 // The output `name` of the option `option`.
 Place output_place(const std::string& option, const std::string& name) {
-  Place p = place(option_label(option, name), name);
+  Place p = place(option_label(option, name), output_file_name(name));
   p.option = option;
   p.given = name;
   return p;
@@ -123,6 +123,8 @@ std::string check_inputs(const std::vector<Place>& outputs, const std::vector<Pl
 }
 
 }  // namespace
+
+std::string output_file_name(const std::string& given) { return given == "-" ? "/dev/stdout" : given; }
 
 std::string option_label(std::string_view option, const std::string& value) {
   return std::string(option) + " " + quoted(value);

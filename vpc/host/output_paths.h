@@ -27,6 +27,12 @@ namespace vpc::host {
 // files at fault. `data_dir` is the program's data directory ("" for a program that reads none).
 std::string check_output_paths(const HostOptions& opts, const std::string& data_dir);
 
+// The file that the output named `given` on the command line opens: `-` is the standard output,
+// reached as /dev/stdout, so that it is that name in every rule of the outputs (its own file,
+// one file with /dev/stdout, the program's text kept off it); any other name is itself (`./-`
+// is a file named `-`). Messages name an output by `given`.
+std::string output_file_name(const std::string& given);
+
 // How messages name an option and its value as the command line gave them: "--wav 'a.wav'".
 std::string option_label(std::string_view option, const std::string& value);
 

@@ -47,8 +47,8 @@ std::string Outputs::hold(const ReaderWait& wait) {
     if (std::string err = frames_.hold(opts_.frames_dir, holds_); !err.empty()) return err;
     slots.push_back({&index_, frames_.path_of(kFrameIndexName)});
   }
-  if (!opts_.wav_path.empty()) slots.push_back({&wav_.file(), opts_.wav_path});
-  if (!opts_.log_path.empty()) slots.push_back({&log_.file(), opts_.log_path});
+  if (!opts_.wav_path.empty()) slots.push_back({&wav_.file(), output_file_name(opts_.wav_path)});
+  if (!opts_.log_path.empty()) slots.push_back({&log_.file(), output_file_name(opts_.log_path)});
   // The first round: an output left closed without a message is a fifo, for the second.
   for (const Slot& s : slots)
     if (std::string err = hold_file(*s.file, s.path, nullptr); !err.empty()) return err;
@@ -156,7 +156,8 @@ std::string Outputs::frame_name_taken(const OutputFile& f, const std::string& pa
   else if (!taken && ::fstat(f.fd(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)))
     taken = by_path(real_path(f.fd()));
   if (!taken) return "";
-  return frame_file_refusal(&f == &wav_.file() ? "--wav" : "--log", path, opts_.frames_dir);
+  const bool wav = &f == &wav_.file();
+  return frame_file_refusal(wav ? "--wav" : "--log", wav ? opts_.wav_path : opts_.log_path, opts_.frames_dir);
 }
 
 std::string Outputs::hold_directory_of(const OutputFile& f) {

@@ -72,6 +72,7 @@ TEST_F(OutputPaths, CollidingOutputsAndOutputsOverInputsAreRefused) {
       {"new/x.wav", "new/x.log", "new", ""},
       {"sub/frame_000000.png", "", "fr", ""},
       {"/dev/null", "/dev/null", "", ""},
+      {"-", "./-", "", ""},  // the standard output, and a file named -
       {"a.wav", "", "", "", ""},  // a program without a data directory
       // One file under two names.
       {"a.wav", "a.wav", "", "--wav 'a.wav' and --log 'a.wav' are one file"},

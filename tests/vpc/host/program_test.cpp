@@ -70,6 +70,7 @@ TEST(Programs, BadCommandLinesGiveOneLineAndStatus2) {
       {"xmshow", "--seconds -3"},
       {"xmshow", "--seconds"},
       {"xmshow", "--frame-every 0 --frames x"},
+      {"xmshow", "--headless --frames -"},
       {"xmshow", "--scale 99"},
       {"xmshow", "--keys 1:nokey"},
       {"xmshow", "--setup maybe"},
@@ -475,6 +476,8 @@ TEST(Programs, CollidingOutputsAreRefusedAndNothingChanges) {
       {"xmshow", "--wav keep.wav --log ./keep.wav"},
       {"xmshow", "--wav new.wav --log new.wav"},
       {"xmshow", "--wav /dev/stdout --log /dev/stdout"},
+      {"xmshow", "--wav - --log -"},
+      {"modshow", "--wav /dev/stdout --log -"},
       {"xmshow", "--log f/frames.tsv --frames f"},
       {"xmshow", "--wav f/frame_000000.png --frames f"},
       {"xmshow", "--wav new --frames new"},
@@ -536,6 +539,62 @@ TEST(Programs, AnOutputOnTheFileOfStandardErrorGetsNoneOfTheProgramsText) {
     } else {
       vpc::host::testing::expect_exact_wav(bytes);
       EXPECT_TRUE(slurp(dir / "a.log").ends_with("\texit\t2\t" + reason + "\n"));
+    }
+  }
+}
+
+// `-` as --wav or --log is the standard output, as /dev/stdout is: through a pipe, the WAV is the
+// one `--wav FILE` writes, as a stream (its sizes 0xFFFFFFFF), and on a file byte for byte; the
+// log is the one `--log FILE` writes; and none of the program's text, which otherwise goes to
+// the standard output, is among their bytes. `./-` is a file named `-`, and the program's text
+// goes to the standard output as in any run.
+TEST(Programs, ADashNamesTheStandardOutput) {
+  const struct {
+    const char* program;
+    const char* option;
+    const char* name;
+    const char* to;       // where the standard output goes: "| cat" (a pipe) or "" (a file)
+    const char* landing;  // the file in the run's directory that holds the output
+  } cases[] = {
+      {"xmshow", "--wav", "-", "| cat", "stdout"},
+      {"xmshow", "--wav", "-", "", "stdout"},
+      {"modshow", "--wav", "-", "| cat", "stdout"},
+      {"xmshow", "--log", "-", "| cat", "stdout"},
+      {"xmshow", "--wav", "./-", "| cat", "-"},
+      {"xmshow", "--log", "./-", "", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.option + " " + c.name + " " + c.to);
+    const fs::path dir = temp_dir("dash");
+    // The standard output goes into the file `stdout`, through a pipe where `to` says so; the
+    // program's status into `status`.
+    const auto run_here = [&](const std::string& output) {
+      const std::string cmd = "cd '" + dir.string() + "' && { '" + std::string(SHOWS_BINARY_DIR) + "/" + c.program +
+                              "' --headless --seconds 2 " + c.option + " " + output +
+                              " 2>err </dev/null; echo $? >status; } " + c.to + " >stdout";
+      EXPECT_EQ(std::system(cmd.c_str()), 0);
+      EXPECT_EQ(slurp(dir / "status"), "0\n") << slurp(dir / "err");
+    };
+    run_here("ref");
+    const std::string ref = slurp(dir / "ref"), text = slurp(dir / "stdout");
+    fs::remove(dir / "ref");
+    run_here(c.name);
+    ASSERT_FALSE(fs::exists(dir / "ref"));
+    std::string expected = ref;
+    if (std::string(c.option) == "--wav") {
+      EXPECT_TRUE(vpc::host::testing::header_of(ref).valid);
+    }
+    if (std::string(c.option) == "--wav" && *c.to != '\0' && std::string(c.landing) == "stdout") {
+      expected.replace(4, 4, 4, '\xff');
+      expected.replace(40, 4, 4, '\xff');
+    }
+    EXPECT_TRUE(slurp(dir / c.landing) == expected) << c.landing << " holds " << slurp(dir / c.landing).size()
+                                                    << " bytes, not the " << expected.size() << " expected";
+    if (std::string(c.landing) == "stdout") {
+      EXPECT_FALSE(fs::exists(dir / "-"));
+    } else {
+      EXPECT_NE(text, "");
+      EXPECT_EQ(slurp(dir / "stdout"), text);
     }
   }
 }
