@@ -2,10 +2,11 @@
 // ends the run at once, with one line and status 2, the reason at the end of the log and no
 // partly written frame left; after a failed write of the log only its exit line follows; a stop
 // before the run has begun changes nothing; a run waiting for its fifo's reader holds its other
-// outputs; a WAV on a pipe or a fifo is a stream readers take;
-// a stop signal cuts a stream whose reader takes nothing, the standard output and error among
-// them, but waits for one that reads; and the WAV writer stops at the format's size limit with
-// an exact header.
+// outputs; a WAV on a pipe or a fifo is a stream readers take; a stop signal cuts a stream
+// whose reader takes nothing, the standard output and error among them, within a moment, but
+// waits for one that reads; a standard stream that an output takes over gets none of the
+// program's text from then on; and the WAV writer stops at the format's size limit with an
+// exact header.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
