@@ -58,7 +58,10 @@ RunResult Host::run(Machine& m, int (*entry)()) {
     r.status = kFaultStatus;
     r.fault = e.what();
   }
-  if (r.fault) note_end_reason(*r.fault);
+  if (r.fault) {
+    note_end_reason(*r.fault);
+    tell(*r.fault);
+  }
   r.output_error = finish(m, r.status);
   r.status = exit_status_;
   return r;
@@ -76,6 +79,11 @@ void Host::start(Machine& m) {
 
 void Host::note_end_reason(const std::string& why) {
   if (end_reason_.empty()) end_reason_ = why;
+}
+
+void Host::tell(const std::string& line) {
+  before_note();
+  if (note_) note_(line);
 }
 
 void Host::fail(const std::string& why) {
@@ -113,10 +121,8 @@ bool Host::pull(Machine& m) {
       wav_full_said_ = true;
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(wav_.frames()) / AudioBus::kRate);
-      before_note();
-      if (note_)
-        note_("the recording in " + wav_.path() + " stopped at the WAV format's 4 GiB limit, after " + seconds +
-              " s of sound; the run goes on");
+      tell("the recording in " + wav_.path() + " stopped at the WAV format's 4 GiB limit, after " + seconds +
+           " s of sound; the run goes on");
     }
   }
   play(audio_.data(), frames, m.now());
@@ -166,6 +172,10 @@ std::string Host::finish(Machine& m, int status) {
   OutputFile& index = outputs_.index();
   note_failure(index.close(), index.error());
   note_failure(wav_.close(), wav_.error());
+  // The failure is said before the exit line is composed: a stop that comes while a stalled
+  // standard error holds the message back is then the run's end, and the line says so.
+  const bool said = !err.empty();
+  if (said) tell(err);
   m.runs.end(m.log, m.now());
   // The run's ending is settled here, once: a stop noted by now is the run's end, the exit line
   // says so and the program ends by the signal; one noted later is not counted, so the program
@@ -174,17 +184,22 @@ std::string Host::finish(Machine& m, int status) {
   // The log's own last lines could not be written: the run has failed after all. The exit line
   // alone says so, wherever the log can still take a line (it was cut back to its last whole
   // line).
-  if (!write_exit_line(m, status, err)) {
+  bool line_in_log = write_exit_line(m, status, err);
+  if (!line_in_log) {
     note_failure(false, log_.error());
-    write_exit_line(m, status, err);
+    line_in_log = write_exit_line(m, status, err);
   }
   // Data the system reports lost at the close fails the run too, though no line can say so.
   note_failure(log_.close(), log_.error());
+  // The log's own failure is known only now, and is said after its exit line.
+  if (!said && !err.empty()) tell(err);
   // A stream that a stop cut off took what was still to reach it with it, the exit line
-  // included: the stop ends the run, even one that came after the exit line was composed.
-  for (const OutputFile* f : {&index, &wav_.file(), &log_.file()})
-    if (f->cut())
-      if (const int sig = count_late_stop()) status = 128 + sig;
+  // included; a log that failed holds no exit line either: the stop ends the run, even one
+  // that came after the exit line was composed (while the log's failure was being said, say).
+  bool no_line = !line_in_log;
+  for (const OutputFile* f : {&index, &wav_.file(), &log_.file()}) no_line = no_line || f->cut();
+  if (no_line)
+    if (const int sig = count_late_stop()) status = 128 + sig;
   exit_status_ = final_status(status, err);
   return err;
 }

@@ -43,7 +43,7 @@ class Host : public FrameSink {
   Host& operator=(const Host&) = delete;
 
   // Where the host's notes go, one line each: the wait for a fifo's reader, the recording's
-  // stop at the WAV format's limit.
+  // stop at the WAV format's limit, the fault or the failed write that ended the run.
   void set_notes(std::function<void(const std::string&)> note) { note_ = std::move(note); }
   // Opens the output files and the frame directory (outputs.h): "" or why the run is refused.
   // A refused run has changed nothing and taken away what it made. A stop signal during a wait
@@ -65,9 +65,11 @@ class Host : public FrameSink {
   // After the program has ended with `status`: the audio up to now, the outputs closed, the
   // `exit` event (with the status the run ends with, and the reason when an output failed or
   // something else ended the run before its time).
-  // A stop signal noted before the exit line makes that status 128 + the signal; one that
-  // comes after it does not count (signals.h), unless it cut a stream output before the exit
-  // line reached it. Returns "" or the first output failure of the run.
+  // The first output failure is said (set_notes()) before the exit line is composed, unless it
+  // is the log's own at its last lines. A stop signal noted before the exit line makes that
+  // status 128 + the signal; one that comes after it does not count (signals.h), unless the
+  // exit line never reached the log (a stream cut, a log that failed). Returns "" or the first
+  // output failure of the run.
   std::string finish(Machine& m, int status);
   // The status a run ends with: the program's, or 2 where it ended well but an output failed.
   static int final_status(int status, const std::string& output_error);
@@ -109,6 +111,8 @@ class Host : public FrameSink {
   bool writes(std::uint64_t number) const;
   // The frame as a PNG file and a line of the frame index; "" or what went wrong.
   std::string write_frame(const Frame& f);
+  // Says `line` through the notes.
+  void tell(const std::string& line);
   // Ends the run at the first output that cannot be written.
   [[noreturn]] void fail(const std::string& why);
   ReaderWait reader_wait() const;

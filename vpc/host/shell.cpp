@@ -134,9 +134,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info) {
   m.set_console([](int handle, std::string_view text) {
     write_standard(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, text);
   });
+  // The run says its fault or failed write itself, before its log's exit line.
   const RunResult run = host->run(m, info.entry);
-  if (run.fault) say(info, *run.fault);
-  if (!run.output_error.empty()) say(info, run.output_error);
   host.reset();
   end_by_stop_signal();
   return run.status;

@@ -2,10 +2,11 @@
 // ends the run at once, with one line and status 2, the reason at the end of the log and no
 // partly written frame left; after a failed write of the log only its exit line follows; a stop
 // before the run has begun changes nothing; a run waiting for its fifo's reader holds its other
-// outputs; a WAV on a pipe or a fifo is a stream readers take;
-// a stop signal cuts a stream whose reader takes nothing, the standard output and error among
-// them, but waits for one that reads; and the WAV writer stops at the format's size limit with
-// an exact header.
+// outputs; a WAV on a pipe or a fifo is a stream readers take; a stop signal cuts a stream
+// whose reader takes nothing, the standard output and error among them, within a moment, but
+// waits for one that reads; a standard stream that an output takes over gets none of the
+// program's text from then on; and the WAV writer stops at the format's size limit with an
+// exact header.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <csignal>
@@ -129,6 +131,7 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
     const char* planted_directory = "";  // a directory standing where a frame file goes
   } cases[] = {
       {"a WAV larger than the process may write", 2000, "W", "L", "", "W", "File too large", true},
+      {"a WAV with a tab and a line break in its name", 2000, "Wn", "L", "", "Wn", "File too large", true},
       {"a log on a full device", 0, "W", "/dev/full", "", "/dev/full", "No space left on device", false},
       {"a frame larger than the process may write", 16, "", "L", "F", "F/", "File too large", true},
       {"a frame whose path is a directory", 0, "W", "L", "F", "F/frame_000000.png", "Is a directory", true,
@@ -142,6 +145,7 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
     const auto path = [&](const char* p) {
       const std::string s = p;
       if (s == "W") return (dir / "a.wav").string();
+      if (s == "Wn") return (dir / "a\tb\nc.wav").string();
       if (s == "L") return (dir / "a.log").string();
       if (s.rfind("F", 0) == 0) return (dir / "frames").string() + s.substr(1);
       return s;
@@ -167,15 +171,20 @@ TEST(OutputFaults, AFailedWriteEndsTheRunWithOneLineAndTheReasonInTheLog) {
     const std::string message = err.substr(8, err.size() - 9);
     const std::size_t name_at = message.find(' ', 7) + 1;
     const std::string failing = message.substr(name_at, message.size() - name_at - std::strlen(c.reason) - 2);
-    EXPECT_EQ(failing.rfind(path(c.failing), 0), 0u) << err;
+    // A tab or a line break in the name is a space, in the message as in the log.
+    EXPECT_EQ(failing.rfind(EventLog::field(path(c.failing)), 0), 0u) << err;
 
     if (c.log_has_reason) {
       const std::string log = slurp(dir / "a.log");
       EXPECT_TRUE(log.ends_with("\texit\t2\t" + message + "\n")) << log;
+      std::istringstream lines(log);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && line.find('\t') != std::string::npos)
+            << "not a line of the log: " << line;
       EXPECT_LT(std::stod(log.substr(log.rfind('\n', log.size() - 2) + 1)), 10000) << "the run did not end at the fault";
     }
     if (*c.wav) {
-      const std::string wav = slurp(dir / "a.wav");
+      const std::string wav = slurp(path(c.wav));
       expect_exact_wav(wav);
       EXPECT_LT(wav.size(), 10 * kSecondBytes) << "the run did not end at the fault";
     }
@@ -479,6 +488,27 @@ int wait_guarded(const Child& c) {
   return raw;
 }
 
+// The longest a run may take to end after a stop signal while one or two of its streams take
+// nothing: half a second's grace for each, and room for a loaded machine. A grace of a few
+// seconds is past it.
+constexpr std::chrono::milliseconds kStopToEnd{3000};
+using SteadyClock = std::chrono::steady_clock;
+
+// Sends the child SIGTERM: the time it was sent.
+SteadyClock::time_point stop(const Child& c) {
+  const SteadyClock::time_point at = SteadyClock::now();
+  kill(c.pid, SIGTERM);
+  return at;
+}
+
+// The child's status once it ends, which must be within kStopToEnd of the stop `stopped_at`.
+int wait_after_stop(const Child& c, SteadyClock::time_point stopped_at) {
+  const int raw = wait_guarded(c);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - stopped_at);
+  EXPECT_LT(took, kStopToEnd) << "the run ended " << took.count() << " ms after the stop";
+  return raw;
+}
+
 // The samples of `seconds` of the show, as a WAV file of the same run holds them.
 std::string file_samples(const fs::path& dir, const char* seconds) {
   const Child c = start({kXmshow, "--headless", "--seconds", seconds, "--wav", (dir / "ref.wav").string()}, dir / "ref_err");
@@ -501,19 +531,30 @@ double exit_time_ms(const std::string& log, int status) {
 // A stream whose reader holds it open and takes nothing: a stop signal ends the run within a
 // moment all the same, by the signal, with no message; the stream keeps the start of the sound
 // that reached it, and the other outputs are finished (a log file ends with the exit line). A
-// log on a stalled fifo as well is cut at the run's end, not waited for.
+// log on a stalled fifo as well is cut at the run's end, not waited for. A reader that takes a
+// few bytes after the stop and then nothing more is cut half a second after its last bytes.
 TEST(OutputFaults, AStopSignalCutsAStreamWhoseReaderTakesNothing) {
   const fs::path dir = temp_dir("stalled");
   const std::string reference = file_samples(dir, "1");
-  for (const bool log_stalls : {false, true}) {
-    SCOPED_TRACE(log_stalls ? "the log on a stalled fifo" : "the log in a file");
+  const struct {
+    const char* what;
+    bool log_stalls;
+    std::size_t read_after_stop;  // the bytes the reader takes after the stop, before it stalls
+  } cases[] = {
+      {"the log in a file", false, 0},
+      {"the log on a stalled fifo", true, 0},
+      {"a reader that takes 100 bytes after the stop", false, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     std::string log = (dir / "a.log").string();
     int log_reader = -1;
-    if (log_stalls) {
+    if (c.log_stalls) {
       // The test's end of the fifo is its reader, and it is full before the program comes.
       log = (dir / "log_fifo").string();
+      fs::remove(log);
       ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
       log_reader = open(log.c_str(), O_RDWR | O_NONBLOCK);
       ASSERT_GE(log_reader, 0);
@@ -527,18 +568,26 @@ TEST(OutputFaults, AStopSignalCutsAStreamWhoseReaderTakesNothing) {
     EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
     int queued = 0;
     ASSERT_EQ(ioctl(p[0], FIONREAD, &queued), 0);
-    kill(child.pid, SIGTERM);
-    const int raw = wait_guarded(child);
+    const auto stopped_at = stop(child);
+    std::string bytes;
+    if (c.read_after_stop > 0) {
+      // Once the program has seen the stop and looked at the queue; too few bytes to make room
+      // for a write.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      bytes.resize(c.read_after_stop);
+      ASSERT_EQ(read(p[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    const int raw = wait_after_stop(child, stopped_at);
     ASSERT_TRUE(WIFSIGNALED(raw)) << child.errors();
     EXPECT_EQ(WTERMSIG(raw), SIGTERM);
     EXPECT_EQ(child.errors(), "");
-    const std::string bytes = read_all(p[0]);
+    bytes += read_all(p[0]);
     close(p[0]);
     const std::string samples = stream_samples(bytes);
     EXPECT_EQ(bytes.size(), static_cast<std::size_t>(queued));
     EXPECT_LE(samples.size(), reference.size());
     EXPECT_TRUE(reference.compare(0, samples.size(), samples) == 0) << "the stream is not the start of the sound";
-    if (log_stalls) {
+    if (c.log_stalls) {
       close(log_reader);
     } else {
       exit_time_ms(slurp(log), 128 + SIGTERM);
@@ -605,7 +654,7 @@ TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
     const Child child = start(
         {kXmshow, "--headless", "--seconds", "0.5", "--wav", (dir / "a.wav").string(), "--log", fifo}, dir / "err");
     EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
-    kill(child.pid, SIGTERM);
+    const auto stopped_at = stop(child);
     std::string bytes;
     int raw = 0;
     bool ended = false;
@@ -616,7 +665,7 @@ TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
       ended = n <= 0 && waitpid(child.pid, &raw, WNOHANG) == child.pid;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!ended) raw = wait_guarded(child);
+    if (!ended) raw = reads ? wait_guarded(child) : wait_after_stop(child, stopped_at);
     close(reader);
     EXPECT_EQ(child.errors(), "");
     if (!reads) {
@@ -638,17 +687,35 @@ TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
 
 // The program's own text on a standard output or error whose reader takes nothing holds the run
 // back, as an output's stream does: the run waits at its first text (the sound set-up's lines
-// on the standard output; on standard error the wait for a fifo's reader said, or why the run is
-// refused). A stop signal ends it all the same, within a moment: the text that cannot go is
-// dropped and the program ends by the signal. A run going ends as at any stop, its log ending
-// with the exit line early in the show and its WAV exact; a run that has not begun changes
-// nothing.
+// on the standard output; on standard error the wait for a fifo's reader said, why the run is
+// refused, or the message of the failed write or the fault that ended it). A stop signal ends
+// it all the same, within a moment: the text that cannot go is dropped and the program ends by
+// the signal. A run going ends as at any stop, its log ending with the exit line early in the
+// show and its WAV exact; a run whose message waits ends by the stop too, and its log's exit
+// line says so, with the message's reason; so does a run whose log failed at its last lines,
+// which is said after the exit line but where no exit line reached the log; a run that has not
+// begun changes nothing.
 TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
-  enum Stalls { kRunGoing, kFifoWait, kRefusal };
-  for (const Stalls stalls : {kRunGoing, kFifoWait, kRefusal}) {
-    SCOPED_TRACE(stalls == kRunGoing ? "standard output, the run going"
-                 : stalls == kFifoWait ? "standard error, waiting for a fifo's reader"
-                                       : "standard error, the run refused");
+  enum Ends { kStopped, kStoppedSaying, kStoppedWithNoExitLine, kNotBegun };
+  const struct {
+    const char* what;
+    bool on_stdout;                 // the full pipe is the standard output, or else standard error
+    std::vector<std::string> args;  // "W", "L", "F": the test's WAV, log and fifo; "M": a log in a missing directory
+    Ends ends;
+    const char* reason = "";  // the exit line's
+  } cases[] = {
+      {"standard output, the run going", true, {"--seconds", "60", "--wav", "W", "--log", "L"}, kStopped},
+      {"standard error, waiting for a fifo's reader", false, {"--seconds", "60", "--wav", "F", "--log", "L"}, kNotBegun},
+      {"standard error, the run refused", false, {"--seconds", "60", "--wav", "W", "--log", "M"}, kNotBegun},
+      {"standard error, a failed write's message", false, {"--seconds", "5", "--wav", "/dev/full", "--log", "L"},
+       kStoppedSaying, "cannot write /dev/full: No space left on device"},
+      {"standard error, a fault's message", false, {"--setup", "ask", "--log", "L"}, kStoppedSaying,
+       "the program waits for a key, but no more keys will come"},
+      {"standard error, the message of the log's failed last lines", false, {"--seconds", "0.5", "--log", "/dev/full"},
+       kStoppedWithNoExitLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const fs::path dir = temp_dir("stalled_std");
     int p[2];
     ASSERT_EQ(pipe(p), 0);
@@ -657,32 +724,57 @@ TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const auto before = testing::tree(dir);
+    std::vector<std::string> argv{kXmshow, "--headless"};
+    for (const std::string& a : c.args)
+      argv.push_back(a == "W" ? wav : a == "L" ? log : a == "F" ? fifo : a == "M" ? (dir / "no/a.log").string() : a);
     // Standard error on the full pipe is reached through the test's own descriptor of it.
-    const std::string stderr_on_pipe = "/dev/fd/" + std::to_string(p[1]);
-    const Child child =
-        stalls == kRunGoing
-            ? start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", log}, dir / "err", p[1])
-        : stalls == kFifoWait
-            ? start({kXmshow, "--headless", "--seconds", "60", "--wav", fifo, "--log", log}, stderr_on_pipe)
-            : start({kXmshow, "--headless", "--seconds", "60", "--wav", wav, "--log", (dir / "no/a.log").string()},
-                    stderr_on_pipe);
+    const Child child = c.on_stdout ? start(argv, dir / "err", p[1]) : start(argv, "/dev/fd/" + std::to_string(p[1]));
     close(p[1]);
     EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
     // Held there a while: the log's exit line shows that the run has not gone on meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(child.pid, SIGTERM);
-    const int raw = wait_guarded(child);
+    const int raw = wait_after_stop(child, stop(child));
     close(p[0]);
     ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
     EXPECT_EQ(WTERMSIG(raw), SIGTERM);
-    if (stalls == kRunGoing) {
+    if (c.ends == kStopped) {
       EXPECT_EQ(child.errors(), "");
       EXPECT_LT(exit_time_ms(slurp(log), 128 + SIGTERM), 1000.0) << "the run was not held back";
       expect_exact_wav(slurp(wav));
+    } else if (c.ends == kStoppedSaying) {
+      const std::string written = slurp(log);
+      EXPECT_TRUE(written.ends_with("\texit\t" + std::to_string(128 + SIGTERM) + "\t" + c.reason + "\n")) << written;
     } else {
       EXPECT_TRUE(testing::tree(dir) == before) << "the run changed the files";
     }
   }
+}
+
+// Standard output and error on one pipe, to which the program has said a line already (no
+// display: it runs headless), and which the log then takes over (--log /dev/stderr): the
+// program's text goes nowhere from then on, the message of its failed write included, so that
+// the pipe carries that one line and then the log's lines alone, up to its exit line.
+TEST(OutputFaults, AStandardStreamThatAnOutputTakesOverGetsNoMoreOfTheProgramsText) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const Child child = start({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", kXmshow,
+                             "--seconds", "1", "--wav", "/dev/full", "--log", "/dev/stderr"},
+                            "/dev/fd/" + std::to_string(p[1]), p[1]);
+  close(p[1]);
+  const std::string bytes = read_all(p[0]);
+  close(p[0]);
+  const int raw = child.wait();
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  std::istringstream in(bytes);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u) << bytes;
+  EXPECT_TRUE(lines[0].starts_with("xmshow: no ") && lines[0].ends_with("; running headless")) << lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_FALSE(lines[i].starts_with("xmshow: ")) << "the program's text is among the log's lines:\n" << bytes;
+  EXPECT_EQ(lines.back(), "0.000\texit\t2\tcannot write /dev/full: No space left on device") << bytes;
+  EXPECT_TRUE(bytes.ends_with("\n"));
 }
 
 // The output file `path` opened as a run opens its outputs: as it stands, or made new; held,
