@@ -270,6 +270,9 @@ class WindowHost final : public Host {
         case SDL_KEYDOWN:
           if (const auto stroke = keys_.key_down(e.key)) press_key(m, *stroke);
           break;
+        case SDL_KEYUP:
+          if (const auto stroke = keys_.key_up(e.key)) press_key(m, *stroke);
+          break;
         case SDL_TEXTINPUT:
           for (const Keystroke& stroke : keys_.text(e.text.text)) press_key(m, stroke);
           break;

@@ -1,5 +1,6 @@
 #include "vpc/host/window_keys.h"
 
+#include <algorithm>
 #include <array>
 
 #include "vpc/host/keys.h"
@@ -45,6 +46,13 @@ bool types_text(SDL_Scancode sc) {
          sc == SDL_SCANCODE_SPACE || sc == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
+// 0-9 for the keypad's digit keys, else -1.
+int keypad_digit(SDL_Scancode sc) {
+  if (sc == SDL_SCANCODE_KP_0) return 0;
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 1 + (sc - SDL_SCANCODE_KP_1);
+  return -1;
+}
+
 Shifts shifts_of(Uint16 mod) {
   Shifts s;
   s.shift = (mod & KMOD_SHIFT) != 0;
@@ -69,9 +77,19 @@ std::optional<PcKey> pc_key_at(SDL_Scancode sc) {
 std::optional<Keystroke> WindowKeys::key_down(const SDL_KeyboardEvent& e) {
   text_taken_ = false;
   const SDL_Scancode sc = e.keysym.scancode;
+  if (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) alt_number_ = -1;
   auto key = pc_key_at(sc);
   if (!key) return std::nullopt;
   const Shifts s = shifts_of(e.keysym.mod);
+  // Alt with the keypad's digits types a character by its number, stored when Alt is let go;
+  // any other key pressed meanwhile ends the number.
+  const int digit = keypad_digit(sc);
+  if (s.alt && !s.ctrl && digit >= 0) {
+    alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 256;  // the BIOS keeps it in a byte
+    text_taken_ = true;
+    return std::nullopt;
+  }
+  alt_number_ = -1;
   if (types_text(sc)) {
     if (!s.ctrl && !s.alt) return std::nullopt;  // its text comes in the text event
     // Ctrl+A and Alt+A are the layout's A, wherever it lies; other characters go by place.
@@ -82,6 +100,15 @@ std::optional<Keystroke> WindowKeys::key_down(const SDL_KeyboardEvent& e) {
   // again. The other keys type none, and text that follows them is the user's.
   text_taken_ = types_text(sc) || (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD);
   return bios_keystroke(*key, s);
+}
+
+std::optional<Keystroke> WindowKeys::key_up(const SDL_KeyboardEvent& e) {
+  const SDL_Scancode sc = e.keysym.scancode;
+  if (sc != SDL_SCANCODE_LALT && sc != SDL_SCANCODE_RALT) return std::nullopt;
+  const int number = alt_number_;
+  alt_number_ = -1;
+  if (number <= 0) return std::nullopt;  // no digits, or a number of 0 (modulo 256): nothing stored
+  return Keystroke{static_cast<std::uint16_t>(number), false};
 }
 
 std::vector<Keystroke> WindowKeys::text(const char* utf8) {

@@ -17,12 +17,16 @@ class WindowKeys {
  public:
   // What a key press stores, if anything (SDL_KEYDOWN, repeats included).
   std::optional<Keystroke> key_down(const SDL_KeyboardEvent& e);
+  // What letting a key go stores: letting Alt go after keypad digits typed with it stores the
+  // character of that number (modulo 256) with scan code 0, as the BIOS does.
+  std::optional<Keystroke> key_up(const SDL_KeyboardEvent& e);
   // What the text of an SDL_TEXTINPUT stores: nothing when the key press that typed it was
   // taken already (Alt+X types "x" on X11; a keypad digit types its digit).
   std::vector<Keystroke> text(const char* utf8);
 
  private:
   bool text_taken_ = false;  // the last key press was stored: its text, if any comes, is not
+  int alt_number_ = -1;      // the number typed on the keypad with Alt held (modulo 256), or -1
 };
 
 // The key of a 101/102-key keyboard at an SDL scancode's place; nullopt for the keys a PC

@@ -284,6 +284,44 @@ TEST(WindowKeys, CtrlBreakEmptiesTheBufferRaisesInt1BhAndStoresZero) {
   EXPECT_EQ(hex(int16(m, 0x10).ax()), "0000");
 }
 
+// Alt held while keypad digits are typed: the character of that number (modulo 256, as the
+// BIOS keeps it in a byte) is stored with scan code 0 when Alt is let go; another key pressed
+// meanwhile, or a number of 0, stores nothing of the number.
+TEST(WindowKeys, AltWithKeypadDigitsTypesACharacterByItsNumber) {
+  const struct {
+    const char* what;
+    std::vector<SDL_Scancode> digits;
+    bool other_key;
+    int stored;
+  } cases[] = {
+      {"Alt+65", {SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}, false, 0x0041},
+      {"Alt+130", {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0}, false, 0x0082},
+      {"Alt+321 (modulo 256)", {SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_1}, false, 0x0041},
+      {"Alt+0", {SDL_SCANCODE_KP_0}, false, kNothing},
+      {"Alt+256", {SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6}, false, kNothing},
+      {"Alt alone", {}, false, kNothing},
+      {"Alt+6, Alt+A, then Alt let go", {SDL_SCANCODE_KP_6}, true, 0x1E00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowKeys keys;
+    Machine m;
+    press(keys, m, {SDL_SCANCODE_LALT, kAlt});
+    for (const SDL_Scancode sc : c.digits) press(keys, m, {sc, kAlt | kNum, SDLK_UNKNOWN, "6"});
+    if (c.other_key) press(keys, m, {SDL_SCANCODE_A, kAlt, SDLK_a, "a"});
+    EXPECT_TRUE(c.other_key || m.keyboard.empty()) << "stored before Alt was let go";
+    SDL_KeyboardEvent up = key_event({SDL_SCANCODE_LALT});
+    up.type = SDL_KEYUP;
+    if (const auto stroke = keys.key_up(up)) press_key(m, *stroke);
+    if (c.stored == kNothing) {
+      EXPECT_TRUE(m.keyboard.empty());
+    } else {
+      ASSERT_EQ(m.keyboard.size(), 1u);
+      EXPECT_EQ(hex(int16(m, 0x00).ax()), hex(c.stored));
+    }
+  }
+}
+
 TEST(WindowKeys, TextAfterAKeyTakenFromItsPressIsNotTypedTwice) {
   WindowKeys keys;
   Machine m;

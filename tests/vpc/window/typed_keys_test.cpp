@@ -126,6 +126,16 @@ TEST(TypedKeys, KeysPressedThroughTheXServerReachTheBufferAsOnAPc) {
   XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
   XSync(d, False);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Alt+65 on the keypad, with Num Lock on: an A, stored when Alt is let go (the Ctrl+Break
+  // that follows empties the buffer again).
+  tap(d, XK_Num_Lock, true);
+  tap(d, XK_Num_Lock, false);
+  tap(d, XK_Alt_L, true);
+  type(d, {"", {}, XK_KP_6, ""});
+  type(d, {"", {}, XK_KP_5, ""});
+  tap(d, XK_Alt_L, false);
+  tap(d, XK_Num_Lock, true);
+  tap(d, XK_Num_Lock, false);
   for (const Typed& t : kTyped) {
     if (t.key == XK_KP_7 && t.held.empty()) {
       tap(d, XK_Num_Lock, true);
@@ -147,7 +157,9 @@ TEST(TypedKeys, KeysPressedThroughTheXServerReachTheBufferAsOnAPc) {
     std::snprintf(at, sizeof at, "%.1f:", 0.1 * static_cast<double>(want.size()));
     script += (script.empty() ? "" : ",") + std::string(at) + t.name;
   }
-  EXPECT_EQ(key_lines(testing::slurp(log)), want);
+  std::vector<std::string> window_want = {"41"};
+  window_want.insert(window_want.end(), want.begin(), want.end());
+  EXPECT_EQ(key_lines(testing::slurp(log)), window_want);
 
   // The same keys by name in a headless run.
   const std::string headless_log = (dir / "headless.log").string();
