@@ -40,9 +40,6 @@
 #include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
 
-// The display and sound libraries keep allocations to the end of the process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace vpc::host {
 namespace {
 
@@ -426,6 +423,11 @@ constexpr int kNoWindow = 0;       // the display was gone before SDL reached it
 constexpr int kMissedLoss = 99;    // the run went on for 5 s after the display was lost
 constexpr int kNoOutputs = 100;    // the test's own set-up failed
 
+// The leak checker's switch for the allocations of this thread, in the sanitizer build; null
+// in others.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 // A window run on a display of its own, writing its WAV, log, frames and standard error into
 // `dir`, whose display goes away as `c` says; ends the process with the run's status.
 [[noreturn]] void run_losing_the_display(const std::filesystem::path& dir, LostDisplayCase c) {
@@ -448,9 +450,16 @@ constexpr int kNoOutputs = 100;    // the test's own set-up failed
       lost.stop();
     });
   };
-  if (c.when == Loss::WhileOpening) kill_later();
   std::string why, fit_note;
+  // An opening cut short abandons what SDL and Xlib had made of it so far (x11_open_guarded()),
+  // by design: the leak checker passes over the opening's allocations when the display is lost
+  // in it, and checks the rest of the run.
+  if (c.when == Loss::WhileOpening) {
+    if (__lsan_disable) __lsan_disable();
+    kill_later();
+  }
   auto host = open_window_host(opts, "window test", why, fit_note);
+  if (c.when == Loss::WhileOpening && __lsan_enable) __lsan_enable();
   if (!host || !host->open_outputs().empty()) {
     if (!host) std::fprintf(stderr, "%s\n", why.c_str());
     if (killer.joinable()) killer.join();
