@@ -11,6 +11,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef Bool
 #undef None
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -53,11 +55,12 @@ namespace {
 // seldom try the same ones.
 class XServer {
  public:
-  explicit XServer(const char* screen) {
+  // `option`, when given, is one more argument for Xvfb ("-extension").
+  explicit XServer(const char* screen, const char* option = nullptr, const char* value = nullptr) {
     static int next = 0;
     for (int tries = 0; tries < 40 && display_.empty(); ++tries) {
       const int number = 200 + static_cast<int>(getpid() % 5000) * 8 + next++;
-      if (!start(number, screen)) return;  // no Xvfb to run
+      if (!start(number, screen, option, value)) return;  // no Xvfb to run
     }
   }
   ~XServer() { stop(); }
@@ -83,13 +86,13 @@ class XServer {
   // Runs Xvfb on display `number` and waits until it accepts connections as the holder of
   // that number's lock (display_ set), or has exited (display_ left empty). False when Xvfb
   // cannot be run at all.
-  bool start(int number, const char* screen) {
+  bool start(int number, const char* screen, const char* option, const char* value) {
     const std::string name = ":" + std::to_string(number);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset", option, value,
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -294,6 +297,8 @@ TEST(Window, ReadsTheScreenUnderTheWindow) {
   EXPECT_EQ(std::string(screen.name), VirtualDisplay::display());
   EXPECT_EQ(screen.depth, 24);
   EXPECT_EQ(screen.visual_class, TrueColor);
+  EXPECT_EQ(screen.channel_bits, 8);
+  EXPECT_TRUE(screen.eight_bit_visual);
   EXPECT_EQ(x11_colour_shortfall(screen), "");
 }
 
@@ -302,6 +307,17 @@ std::array<std::uint8_t, 3> pixel(SDL_Renderer* renderer, int x, int y) {
   const SDL_Rect at{x, y, 1, 1};
   EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB24, px.data(), 3), 0) << SDL_GetError();
   return px;
+}
+
+// Sets mode 13h, fills the picture with colour 4 (red) and makes the overscan colour 1 (blue).
+void show_red_inside_blue_border() {
+  Regs r;
+  r.set_ax(0x13);
+  int86(0x10, r);
+  vga_fill(0, 4, 320 * 200);
+  inp(0x3DA);
+  outp(0x3C0, 0x31);
+  outp(0x3C0, 1);
 }
 
 // Mode 13h in red (colour 4) with the overscan in blue (colour 1), in the 640x480 window of
@@ -315,13 +331,7 @@ TEST(Window, ShowsThePictureInsideTheOverscanBorder) {
   ASSERT_NE(host, nullptr);
   Machine m;
   host->start(m);
-  Regs r;
-  r.set_ax(0x13);
-  int86(0x10, r);
-  vga_fill(0, 4, 320 * 200);
-  inp(0x3DA);
-  outp(0x3C0, 0x31);
-  outp(0x3C0, 1);
+  show_red_inside_blue_border();
   m.spend(400 * kNsPerMs);
   SDL_Renderer* renderer = SDL_GetRenderer(find_window());
   ASSERT_NE(renderer, nullptr);
@@ -348,6 +358,60 @@ TEST(Window, ShowsThePictureInsideTheOverscanBorder) {
   EXPECT_EQ(host->finish(m, 0), "");
 }
 
+// The colour (8 bits a channel) of the window's pixel at x, y as the X server holds it, read from
+// the server through a connection of its own in the pixel format of the window's visual.
+std::array<int, 3> server_pixel(Display* x, Window window, int at_x, int at_y) {
+  XImage* image = XGetImage(x, window, at_x, at_y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {-1, -1, -1};
+  const unsigned long value = XGetPixel(image, 0, 0);
+  std::array<int, 3> rgb{};
+  const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+  for (int i = 0; i < 3; ++i) {
+    const int shift = std::countr_zero(masks[i]), bits = std::popcount(masks[i]);
+    rgb[i] = static_cast<int>(((value & masks[i]) >> shift) * 255 / ((1ul << bits) - 1));
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+// The window on true-colour screens of 16, 24 and 30 bits (10 a channel, for which SDL has no
+// pixel format: the window is made with the 8-bit visual the screen offers beside its own):
+// the server holds the picture, red inside the blue overscan border, in the window.
+TEST(Window, ShowsThePictureOnEveryTrueColourScreen) {
+  for (const char* screen : {"1024x768x16", "1024x768x24", "1024x768x30"}) {
+    SCOPED_TRACE(screen);
+    XServer server(screen);
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    server.use();
+    {
+      TestWindow t(1);
+      ASSERT_NE(t.host, nullptr);
+      Machine m;
+      t.host->start(m);
+      show_red_inside_blue_border();
+      m.spend(300 * kNsPerMs);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      ASSERT_TRUE(SDL_GetWindowWMInfo(find_window(), &info));
+      Display* x = XOpenDisplay(server.display().c_str());
+      ASSERT_NE(x, nullptr);
+      const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+          if (std::abs(got[i] - want[i]) > 8) return false;
+        return true;
+      };
+      const std::array<int, 3> red{0xAA, 0, 0}, blue{0, 0, 0xAA};
+      const auto middle = server_pixel(x, info.info.x11.window, 160, 120);
+      const auto corner = server_pixel(x, info.info.x11.window, 0, 0);
+      EXPECT_TRUE(near(middle, red)) << middle[0] << "," << middle[1] << "," << middle[2];
+      EXPECT_TRUE(near(corner, blue)) << corner[0] << "," << corner[1] << "," << corner[2];
+      XCloseDisplay(x);
+      EXPECT_EQ(t.host->finish(m, 0), "");
+    }
+    VirtualDisplay::use();
+  }
+}
+
 // A display whose screen has 8-bit colour has no renderer for the window: the reason names the
 // display and its colours, not a missing display.
 TEST(Window, SaysWhyADisplayCannotShowTheWindow) {
@@ -362,6 +426,18 @@ TEST(Window, SaysWhyADisplayCannotShowTheWindow) {
   EXPECT_EQ(host, nullptr);
   EXPECT_EQ(why, "the window cannot be opened on the display " + eight_bit.display() +
                      ": its screen has 8-bit colour from a palette, and the window needs true colour of 15 bits or more");
+
+  // A 30-bit screen with no visual of 8 bits a channel beside its own (without the Composite
+  // extension, Xvfb offers none).
+  XServer deep_only("1024x768x30", "-extension", "Composite");
+  ASSERT_FALSE(deep_only.display().empty());
+  deep_only.use();
+  host = open_window_host(opts, "window test", why, fit_note);
+  VirtualDisplay::use();
+  EXPECT_EQ(host, nullptr);
+  EXPECT_EQ(why, "the window cannot be opened on the display " + deep_only.display() +
+                     ": its screen has 30-bit colour of 10 bits a channel and no visual of 8 bits a channel beside it, "
+                     "which the window needs");
 }
 
 // A 1024x740 usable area (a panel of 28 lines) holds the 960x720 of --scale 3, but not with a
