@@ -69,8 +69,8 @@ shows_build_quietly() {
 # the binaries, so that no build replaces them under the tests. Called again for the same
 # directory, it turns the lock held into the kind asked for. Ctrl-C during the wait ends the
 # script with the directory as it was: the holder has made both the directory and the file,
-# and opening them changes nothing. Every command started while the lock is held gets
-# {shows_lock_fd}>&-, so that none of them, nor anything it leaves running, keeps the lock
+# and opening them changes nothing. The builds, the tests and whatever else may run on while
+# the lock is held get {shows_lock_fd}>&-, so that nothing they leave running keeps the lock
 # after the script lets go of it.
 shows_lock_fd=""
 shows_lock_dir=""
