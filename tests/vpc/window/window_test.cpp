@@ -376,13 +376,18 @@ std::array<int, 3> server_pixel(Display* x, Window window, int at_x, int at_y) {
 
 // The window on true-colour screens of 16, 24 and 30 bits (10 a channel, for which SDL has no
 // pixel format: the window is made with the 8-bit visual the screen offers beside its own):
-// the server holds the picture, red inside the blue overscan border, in the window.
+// the server maps one window, no other shows even for a moment, and holds the picture in it,
+// red inside the blue overscan border.
 TEST(Window, ShowsThePictureOnEveryTrueColourScreen) {
   for (const char* screen : {"1024x768x16", "1024x768x24", "1024x768x30"}) {
     SCOPED_TRACE(screen);
     XServer server(screen);
     if (server.display().empty()) GTEST_SKIP() << "Xvfb is not available";
     server.use();
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, False);
     {
       TestWindow t(1);
       ASSERT_NE(t.host, nullptr);
@@ -393,8 +398,14 @@ TEST(Window, ShowsThePictureOnEveryTrueColourScreen) {
       SDL_SysWMinfo info;
       SDL_VERSION(&info.version);
       ASSERT_TRUE(SDL_GetWindowWMInfo(find_window(), &info));
-      Display* x = XOpenDisplay(server.display().c_str());
-      ASSERT_NE(x, nullptr);
+      XSync(x, False);
+      std::vector<Window> mapped;
+      while (XPending(x) > 0) {
+        XEvent e;
+        XNextEvent(x, &e);
+        if (e.type == MapNotify) mapped.push_back(e.xmap.window);
+      }
+      EXPECT_EQ(mapped, std::vector<Window>{info.info.x11.window});
       const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
         for (int i = 0; i < 3; ++i)
           if (std::abs(got[i] - want[i]) > 8) return false;
@@ -405,9 +416,9 @@ TEST(Window, ShowsThePictureOnEveryTrueColourScreen) {
       const auto corner = server_pixel(x, info.info.x11.window, 0, 0);
       EXPECT_TRUE(near(middle, red)) << middle[0] << "," << middle[1] << "," << middle[2];
       EXPECT_TRUE(near(corner, blue)) << corner[0] << "," << corner[1] << "," << corner[2];
-      XCloseDisplay(x);
       EXPECT_EQ(t.host->finish(m, 0), "");
     }
+    XCloseDisplay(x);
     VirtualDisplay::use();
   }
 }
