@@ -3,7 +3,8 @@
 # cmake and ctest on PATH (they fail when a configure, build or test run overlaps another in the
 # same directory, and can be held busy), two ./play started together both run, the second after
 # saying one line; Ctrl-C during that wait ends it with the build directory untouched; and
-# ./play waits while ./test runs its tests in build/.
+# ./play started beside ./test waits until ./test's tests in build/ end, keeping the tests that
+# ./test turned on.
 set -u
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 d="$(mktemp -d)"
@@ -31,12 +32,13 @@ cp "$repo/.ci/common.sh" "$root/.ci/"
 printf '#!/bin/sh\necho "fuzz: nothing found"\n' >"$root/tools/fuzz_all.sh"
 chmod +x "$root/tools/fuzz_all.sh"
 
-# cmake -S SRC -B DIR ... configures; cmake --build DIR [--target T...] builds T (by default
-# both programs) as scripts that say their name. A directory busy with another cmake or with
-# tests is an overlap: logged, and the stand-in fails as CMake does.
+# cmake -S SRC -B DIR -G Ninja OPTIONS... configures (logging the options, making the cache);
+# cmake --build DIR [--target T...] builds T (by default both programs) as scripts that say
+# their name. A directory busy with another cmake or with tests is an overlap: logged, and the
+# stand-in fails as CMake does.
 cat >"$d/bin/cmake" <<'EOF'
 #!/bin/sh
-if [ "$1" = --build ]; then what=build; dir=$2; shift 2; else what=configure; dir=$4; fi
+if [ "$1" = --build ]; then what=build; dir=$2; shift 2; else what=configure; dir=$4; shift 6; fi
 name=$(basename "$dir")
 if ! mkdir "$dir.busy" 2>/dev/null || [ -e "$dir.testing" ]; then
   echo "overlap: $what $name" >>"$STUB_DIR/log"
@@ -47,6 +49,10 @@ echo "start $what $name" >>"$STUB_DIR/log"
 mkdir -p "$dir"
 while [ -e "$STUB_DIR/hold-cmake" ]; do sleep 0.05; done
 sleep 0.2
+if [ "$what" = configure ]; then
+  echo "options $name: $*" >>"$STUB_DIR/log"
+  echo "# the cache" >"$dir/CMakeCache.txt"
+fi
 if [ "$what" = build ]; then
   [ "${1:-}" = --target ] && shift || set -- xmshow modshow
   for t in "$@"; do printf '#!/bin/sh\necho "ran %s $*"\n' "$t" >"$dir/$t" && chmod +x "$dir/$t"; done
@@ -123,17 +129,23 @@ wait "$b" || fail "the second ./play ends with $?: $(cat "$d/b.err")"
 [ "$(grep -c '^start configure build$' "$d/log")" -eq 2 ] || fail "not two configures"
 grep -q overlap "$d/log" && fail "runs overlapped"
 
-# ./play while ./test runs the tests of build/: it waits for them, then builds and runs.
+# ./play started as ./test begins with a new build/: it waits for ./test's configure, build
+# and tests, then builds with the tests that ./test turned on kept on, and runs.
 : >"$d/log"
-touch "$d/hold-ctest"
+rm -r "$root/build"
+touch "$d/hold-cmake" "$d/hold-ctest"
 "$root/test" >"$d/t.out" 2>"$d/t.err" &
 t=$!
 pids+=("$t")
-until_found "$d/log" "start tests build"
+until_found "$d/log" "start configure build"
 "$root/play" xmshow >"$d/p.out" 2>"$d/p.err" &
 p=$!
 pids+=("$p")
 until_found "$d/p.err" "$wait_line"
+rm "$d/hold-cmake"
+until_found "$d/log" "start tests build"
+sleep 0.5
+[ "$(grep -c '^start configure build$' "$d/log")" -eq 1 ] || fail "./play configured build/ under ./test's tests"
 rm "$d/hold-ctest"
 wait "$p" || fail "./play beside ./test ends with $?: $(cat "$d/p.err")"
 wait "$t" || fail "./test beside ./play ends with $?: $(cat "$d/t.out" "$d/t.err")"
@@ -141,4 +153,5 @@ wait "$t" || fail "./test beside ./play ends with $?: $(cat "$d/t.out" "$d/t.err
 grep -q overlap "$d/log" && fail "runs overlapped"
 sed -n '/^end tests build$/,$p' "$d/log" | grep -qx "start configure build" ||
   fail "./play built build/ before ./test's tests ended"
+grep -q "^options build: .*SHOWS_BUILD_TESTS=OFF" "$d/log" && fail "./play turned off the tests that ./test turned on"
 echo "build lock: concurrent ./play and ./test take turns; Ctrl-C in the wait changes nothing"
