@@ -203,7 +203,8 @@ class WindowHost final : public Host {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // SDL has no pixel format for a screen of deeper colour (30 bits, 10 a channel), where it
     // draws into a visual of 8 bits a channel that the screen offers beside its own: the window
-    // is first made hidden, to find that visual on its display, and then made with it.
+    // is first made hidden, to find that visual on its display, and then made with it (or as it
+    // was, when there is none).
     SDL_DisplayMode desktop{};
     const bool deep = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.format == SDL_PIXELFORMAT_UNKNOWN;
     const auto make_window = [&](Uint32 flags) {
@@ -211,12 +212,13 @@ class WindowHost final : public Host {
                                  size.height, SDL_WINDOW_RESIZABLE | flags);
     };
     make_window(deep ? SDL_WINDOW_HIDDEN : 0);
-    char visual[24];
-    if (window_ && deep && x11_visual_for_deep_colour(window_, visual)) {
+    if (window_ && deep) {
+      char visual[24];
+      const bool found = x11_visual_for_deep_colour(window_, visual);
       SDL_DestroyWindow(window_);
-      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual);
+      if (found) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual);
       make_window(0);
-      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+      if (found) SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     }
     if (!window_) {
       open_error_ = cannot_open();
