@@ -45,7 +45,9 @@ struct Place {
 };
 
 Place place(std::string label, const std::string& name) {
-  Place p{std::move(label), resolve(name)};
+  Place p;
+  p.label = std::move(label);
+  p.path = resolve(name);
   p.exists = ::stat(name.c_str(), &p.st) == 0;
   p.dir_exists = ::stat(p.path.parent_path().c_str(), &p.dir) == 0 && S_ISDIR(p.dir.st_mode);
   return p;

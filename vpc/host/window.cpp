@@ -184,8 +184,25 @@ class WindowHost final : public Host {
     fit_note_ = host::fit_note(opts_.scale, usable_.w, usable_.h, 0, 0, size);
     // Nearest pixels for the upscaled picture; a shrunk one is averaged before it is uploaded.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_RESIZABLE);
+    // SDL has no pixel format for a screen of deeper colour (30 bits, 10 a channel), where it
+    // draws into a visual of 8 bits a channel that the screen offers beside its own: the window
+    // is first made hidden, to find that visual on its display, and then made with it (or as it
+    // was, when there is none).
+    SDL_DisplayMode desktop{};
+    const bool deep = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.format == SDL_PIXELFORMAT_UNKNOWN;
+    const auto make_window = [&](Uint32 flags) {
+      window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                 size.height, SDL_WINDOW_RESIZABLE | flags);
+    };
+    make_window(deep ? SDL_WINDOW_HIDDEN : 0);
+    if (window_ && deep) {
+      char visual[24];
+      const bool found = x11_visual_for_deep_colour(window_, visual);
+      SDL_DestroyWindow(window_);
+      if (found) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual);
+      make_window(0);
+      if (found) SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
     if (!window_) {
       open_error_ = cannot_open();
       return;

@@ -6,7 +6,9 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <bit>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace vpc::host {
@@ -55,6 +57,30 @@ Display* x11_display(SDL_Window* window) {
   return info.info.x11.display;
 }
 
+// The id of a true-colour visual of 8 bits a channel on the default screen of `d`, of `depth`
+// bits; 0 when there is none.
+VisualID eight_bit_visual(Display* d, int depth) {
+  XVisualInfo want{};
+  want.screen = DefaultScreen(d);
+  want.depth = depth;
+  want.c_class = TrueColor;
+  want.red_mask = 0xFF0000;
+  want.green_mask = 0xFF00;
+  want.blue_mask = 0xFF;
+  int n = 0;
+  XVisualInfo* found = XGetVisualInfo(
+      d, VisualScreenMask | VisualDepthMask | VisualClassMask | VisualRedMaskMask | VisualGreenMaskMask | VisualBlueMaskMask,
+      &want, &n);
+  const VisualID id = found && n > 0 ? found[0].visualid : 0;
+  if (found) XFree(found);
+  return id;
+}
+
+VisualID eight_bit_visual(Display* d) {
+  const VisualID id = eight_bit_visual(d, 24);
+  return id ? id : eight_bit_visual(d, 32);
+}
+
 }  // namespace
 
 X11Screen x11_screen(SDL_Window* window) {
@@ -66,18 +92,35 @@ X11Screen x11_screen(SDL_Window* window) {
   const int number = DefaultScreen(d);
   screen.depth = DefaultDepth(d, number);
   screen.visual_class = DefaultVisual(d, number)->c_class;
+  screen.channel_bits = std::popcount(DefaultVisual(d, number)->red_mask);
+  screen.eight_bit_visual = eight_bit_visual(d) != 0;
   return screen;
 }
 
 std::string x11_colour_shortfall(const X11Screen& screen) {
   if (!screen.on_x11) return "";
   const int c_class = screen.visual_class;
-  if (screen.depth >= 15 && (c_class == TrueColor || c_class == DirectColor)) return "";
+  const bool true_colour = c_class == TrueColor || c_class == DirectColor;
+  if (true_colour && screen.channel_bits > 8 && !screen.eight_bit_visual)
+    return "its screen has " + std::to_string(screen.depth) + "-bit colour of " + std::to_string(screen.channel_bits) +
+           " bits a channel and no visual of 8 bits a channel beside it, which the window needs";
+  if (screen.depth >= 15 && true_colour) return "";
   return "its screen has " + std::to_string(screen.depth) + "-bit colour" +
          (c_class == PseudoColor || c_class == StaticColor || c_class == GrayScale || c_class == StaticGray
               ? " from a palette"
               : "") +
          ", and the window needs true colour of 15 bits or more";
+}
+
+bool x11_visual_for_deep_colour(SDL_Window* window, char (&id)[24]) {
+  Display* d = x11_display(window);
+  if (!d) return false;
+  const Visual* own = DefaultVisual(d, DefaultScreen(d));
+  if ((own->c_class != TrueColor && own->c_class != DirectColor) || std::popcount(own->red_mask) <= 8) return false;
+  const VisualID visual = eight_bit_visual(d);
+  if (!visual) return false;
+  std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(visual));
+  return true;
 }
 
 bool x11_open_guarded(void (*open)(void* context), void* context) {

@@ -17,6 +17,8 @@ struct X11Screen {
   char name[64] = "";    // the display's name (":0"), cut short to fit
   int depth = 0;         // bits per pixel of the default screen's visual
   int visual_class = 0;  // that visual's class (TrueColor, PseudoColor, ... of <X11/X.h>)
+  int channel_bits = 0;  // that visual's bits of red (10 on a 30-bit screen)
+  bool eight_bit_visual = false;  // the screen has a true-colour visual of 8 bits a channel too
 };
 
 // The display under `window`; on_x11 is false when there is no window or it is not on X.
@@ -25,6 +27,13 @@ X11Screen x11_screen(SDL_Window* window);
 // Why `screen` cannot show the window ("its screen has 8-bit colour ..."), or "" when its
 // colours are enough or it is not an X screen. Makes no call to the display.
 std::string x11_colour_shortfall(const X11Screen& screen);
+
+// SDL draws into true-colour visuals of up to 8 bits a channel. On a screen of deeper colour
+// (30 bits, 10 a channel) X servers offer such a visual beside the screen's own, and a window
+// made with it shows as on any true-colour screen. The id of that visual, of 24 bits or else
+// of 32, in `id` ("0x21") and true, when the screen under `window` is deeper; false when it is
+// not, or has no such visual. For SDL_HINT_VIDEO_X11_WINDOW_VISUALID.
+bool x11_visual_for_deep_colour(SDL_Window* window, char (&id)[24]);
 
 // Runs `open(context)`, the opening of SDL's video and the window, so that a connection to an
 // X display lost meanwhile does not end the process: the Xlib call that finds it broken never

@@ -136,7 +136,7 @@ raster_target block_target(std::uint16_t selector, int row_length, int rows) {
 
 raster_work draw_triangle(const raster_target& t, const std::uint8_t* texture, tri_vertex a,
                           tri_vertex b, tri_vertex c) {
-  if (!(inside(t, a) & inside(t, b) & inside(t, c))) return {};
+  if ((int{inside(t, a)} & int{inside(t, b)} & int{inside(t, c)}) == 0) return {};  // no branch per vertex
   // Order by column: each pair is exchanged unless the first lies strictly left. The vertices
   // are exchanged as whole 64-bit words with selects: a branch on their order mispredicts.
   std::uint64_t pa = std::bit_cast<std::uint64_t>(a), pb = std::bit_cast<std::uint64_t>(b),

@@ -647,7 +647,9 @@ TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    if (reads) ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    if (reads) {
+      ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+    }
     fill(reader);
     // The run writes no log line before its end (less than a second), so the one write that
     // waits is the last, after the exit line.

@@ -255,10 +255,8 @@ TEST(Programs, NoDisplayFallsBackToHeadlessWithAMessage) {
 
 TEST(Programs, WindowOpensUnderAVirtualDisplay) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  // SDL's dummy sound driver stands in for a sound card and still paces the run. Leak checks
-  // are off for this child: the display libraries keep allocations to the end of the process.
-  const Result r = run("vpccheck", "--seconds 0.5 --scale 1",
-                       "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a");
+  // SDL's dummy sound driver stands in for a sound card and still paces the run.
+  const Result r = run("vpccheck", "--seconds 0.5 --scale 1", "SDL_AUDIODRIVER=dummy xvfb-run -a");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("running headless"), std::string::npos) << r.err;
 }

@@ -11,6 +11,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef Bool
 #undef None
 #include <signal.h>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +42,6 @@
 #include "vpc/host/x11_display.h"
 #include "vpc/machine/vga_window.h"
 #include "vpc/pc.h"
-
-// The display and sound libraries keep allocations to the end of the process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace vpc::host {
 namespace {
@@ -217,6 +216,8 @@ TEST(Window, ReadsTheScreenUnderTheWindow) {
   EXPECT_EQ(std::string(screen.name), VirtualDisplay::display());
   EXPECT_EQ(screen.depth, 24);
   EXPECT_EQ(screen.visual_class, TrueColor);
+  EXPECT_EQ(screen.channel_bits, 8);
+  EXPECT_TRUE(screen.eight_bit_visual);
   EXPECT_EQ(x11_colour_shortfall(screen), "");
 }
 
@@ -225,6 +226,17 @@ std::array<std::uint8_t, 3> pixel(SDL_Renderer* renderer, int x, int y) {
   const SDL_Rect at{x, y, 1, 1};
   EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB24, px.data(), 3), 0) << SDL_GetError();
   return px;
+}
+
+// Sets mode 13h, fills the picture with colour 4 (red) and makes the overscan colour 1 (blue).
+void show_red_inside_blue_border() {
+  Regs r;
+  r.set_ax(0x13);
+  int86(0x10, r);
+  vga_fill(0, 4, 320 * 200);
+  inp(0x3DA);
+  outp(0x3C0, 0x31);
+  outp(0x3C0, 1);
 }
 
 // Mode 13h in red (colour 4) with the overscan in blue (colour 1), in the 640x480 window of
@@ -238,13 +250,7 @@ TEST(Window, ShowsThePictureInsideTheOverscanBorder) {
   ASSERT_NE(host, nullptr);
   Machine m;
   host->start(m);
-  Regs r;
-  r.set_ax(0x13);
-  int86(0x10, r);
-  vga_fill(0, 4, 320 * 200);
-  inp(0x3DA);
-  outp(0x3C0, 0x31);
-  outp(0x3C0, 1);
+  show_red_inside_blue_border();
   m.spend(400 * kNsPerMs);
   SDL_Renderer* renderer = SDL_GetRenderer(find_window());
   ASSERT_NE(renderer, nullptr);
@@ -271,6 +277,71 @@ TEST(Window, ShowsThePictureInsideTheOverscanBorder) {
   EXPECT_EQ(host->finish(m, 0), "");
 }
 
+// The colour (8 bits a channel) of the window's pixel at x, y as the X server holds it, read from
+// the server through a connection of its own in the pixel format of the window's visual.
+std::array<int, 3> server_pixel(Display* x, Window window, int at_x, int at_y) {
+  XImage* image = XGetImage(x, window, at_x, at_y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {-1, -1, -1};
+  const unsigned long value = XGetPixel(image, 0, 0);
+  std::array<int, 3> rgb{};
+  const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+  for (int i = 0; i < 3; ++i) {
+    const int shift = std::countr_zero(masks[i]), bits = std::popcount(masks[i]);
+    rgb[i] = static_cast<int>(((value & masks[i]) >> shift) * 255 / ((1ul << bits) - 1));
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+// The window on true-colour screens of 16, 24 and 30 bits (10 a channel, for which SDL has no
+// pixel format: the window is made with the 8-bit visual the screen offers beside its own):
+// the server maps one window, no other shows even for a moment, and holds the picture in it,
+// red inside the blue overscan border.
+TEST(Window, ShowsThePictureOnEveryTrueColourScreen) {
+  for (const char* screen : {"1024x768x16", "1024x768x24", "1024x768x30"}) {
+    SCOPED_TRACE(screen);
+    XServer server(screen);
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    server.use();
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, False);
+    {
+      TestWindow t(1);
+      ASSERT_NE(t.host, nullptr);
+      Machine m;
+      t.host->start(m);
+      show_red_inside_blue_border();
+      m.spend(300 * kNsPerMs);
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      ASSERT_TRUE(SDL_GetWindowWMInfo(find_window(), &info));
+      XSync(x, False);
+      std::vector<Window> mapped;
+      while (XPending(x) > 0) {
+        XEvent e;
+        XNextEvent(x, &e);
+        if (e.type == MapNotify) mapped.push_back(e.xmap.window);
+      }
+      EXPECT_EQ(mapped, std::vector<Window>{info.info.x11.window});
+      const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+          if (std::abs(got[i] - want[i]) > 8) return false;
+        return true;
+      };
+      const std::array<int, 3> red{0xAA, 0, 0}, blue{0, 0, 0xAA};
+      const auto middle = server_pixel(x, info.info.x11.window, 160, 120);
+      const auto corner = server_pixel(x, info.info.x11.window, 0, 0);
+      EXPECT_TRUE(near(middle, red)) << middle[0] << "," << middle[1] << "," << middle[2];
+      EXPECT_TRUE(near(corner, blue)) << corner[0] << "," << corner[1] << "," << corner[2];
+      EXPECT_EQ(t.host->finish(m, 0), "");
+    }
+    XCloseDisplay(x);
+    VirtualDisplay::use();
+  }
+}
+
 // A display whose screen has 8-bit colour has no renderer for the window: the reason names the
 // display and its colours, not a missing display.
 TEST(Window, SaysWhyADisplayCannotShowTheWindow) {
@@ -285,6 +356,18 @@ TEST(Window, SaysWhyADisplayCannotShowTheWindow) {
   EXPECT_EQ(host, nullptr);
   EXPECT_EQ(why, "the window cannot be opened on the display " + eight_bit.display() +
                      ": its screen has 8-bit colour from a palette, and the window needs true colour of 15 bits or more");
+
+  // A 30-bit screen with no visual of 8 bits a channel beside its own (without the Composite
+  // extension, Xvfb offers none).
+  XServer deep_only("1024x768x30", "-extension", "Composite");
+  ASSERT_FALSE(deep_only.display().empty());
+  deep_only.use();
+  host = open_window_host(opts, "window test", why, fit_note);
+  VirtualDisplay::use();
+  EXPECT_EQ(host, nullptr);
+  EXPECT_EQ(why, "the window cannot be opened on the display " + deep_only.display() +
+                     ": its screen has 30-bit colour of 10 bits a channel and no visual of 8 bits a channel beside it, "
+                     "which the window needs");
 }
 
 // A 1024x740 usable area (a panel of 28 lines) holds the 960x720 of --scale 3, but not with a
@@ -346,6 +429,11 @@ constexpr int kNoWindow = 0;       // the display was gone before SDL reached it
 constexpr int kMissedLoss = 99;    // the run went on for 5 s after the display was lost
 constexpr int kNoOutputs = 100;    // the test's own set-up failed
 
+// The leak checker's switch for the allocations of this thread, in the sanitizer build; null
+// in others.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 // A window run on a display of its own, writing its WAV, log, frames and standard error into
 // `dir`, whose display goes away as `c` says; ends the process with the run's status.
 [[noreturn]] void run_losing_the_display(const std::filesystem::path& dir, LostDisplayCase c) {
@@ -368,9 +456,16 @@ constexpr int kNoOutputs = 100;    // the test's own set-up failed
       lost.stop();
     });
   };
-  if (c.when == Loss::WhileOpening) kill_later();
   std::string why, fit_note;
+  // An opening cut short abandons what SDL and Xlib had made of it so far (x11_open_guarded()),
+  // by design: the leak checker passes over the opening's allocations when the display is lost
+  // in it, and checks the rest of the run.
+  if (c.when == Loss::WhileOpening) {
+    if (__lsan_disable) __lsan_disable();
+    kill_later();
+  }
   auto host = open_window_host(opts, "window test", why, fit_note);
+  if (c.when == Loss::WhileOpening && __lsan_enable) __lsan_enable();
   if (!host || !host->open_outputs().empty()) {
     if (!host) std::fprintf(stderr, "%s\n", why.c_str());
     if (killer.joinable()) killer.join();

@@ -21,11 +21,12 @@ namespace vpc::host {
 // seldom try the same ones.
 class XServer {
  public:
-  explicit XServer(const char* screen) {
+  // `option`, when given, is one more argument for Xvfb ("-extension").
+  explicit XServer(const char* screen, const char* option = nullptr, const char* value = nullptr) {
     static int next = 0;
     for (int tries = 0; tries < 40 && display_.empty(); ++tries) {
       const int number = 200 + static_cast<int>(getpid() % 5000) * 8 + next++;
-      if (!start(number, screen)) return;  // no Xvfb to run
+      if (!start(number, screen, option, value)) return;  // no Xvfb to run
     }
   }
   ~XServer() { stop(); }
@@ -51,13 +52,13 @@ class XServer {
   // Runs Xvfb on display `number` and waits until it accepts connections as the holder of
   // that number's lock (display_ set), or has exited (display_ left empty). False when Xvfb
   // cannot be run at all.
-  bool start(int number, const char* screen) {
+  bool start(int number, const char* screen, const char* option, const char* value) {
     const std::string name = ":" + std::to_string(number);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset", option, value,
              static_cast<char*>(nullptr));
       _exit(127);
     }

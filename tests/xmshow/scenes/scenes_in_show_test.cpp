@@ -37,7 +37,7 @@ class MidSectionFrames : public vpc::FrameSink {
  private:
   bool flash_showing() const {
     const auto& dac = vga_.dac();
-    for (const auto [first, count] : {std::pair{0, 64}, std::pair{64, 64}, std::pair{128, 128}}) {
+    for (const auto& [first, count] : {std::pair{0, 64}, std::pair{64, 64}, std::pair{128, 128}}) {
       const std::uint8_t level = dac[first * 3];
       bool uniform = level >= 50;
       for (int i = first * 3; uniform && i < (first + count) * 3; ++i) uniform = dac[i] == level;
