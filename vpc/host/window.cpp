@@ -276,6 +276,11 @@ class WindowHost final : public Host {
 
   void pump(Machine& m) {
     SDL_Event e;
+    std::vector<Keystroke> typed;
+    const auto press_typed = [&] {
+      for (const Keystroke& k : typed) press_key(m, k);
+      typed.clear();
+    };
     while (poll_event(e)) {
       switch (e.type) {
         case SDL_QUIT: throw HostStop{0};
@@ -285,17 +290,20 @@ class WindowHost final : public Host {
             exposed_ = true;
           break;
         case SDL_KEYDOWN:
-          if (const auto stroke = keys_.key_down(e.key)) press_key(m, *stroke);
+          keys_.key_down(e.key, typed);
           break;
         case SDL_KEYUP:
-          if (const auto stroke = keys_.key_up(e.key)) press_key(m, *stroke);
+          keys_.key_up(e.key, typed);
           break;
         case SDL_TEXTINPUT:
-          for (const Keystroke& stroke : keys_.text(e.text.text)) press_key(m, stroke);
+          keys_.text(e.text.text, typed);
           break;
         default: break;
       }
+      press_typed();
     }
+    keys_.flush(typed);
+    press_typed();
   }
 
   std::string open_audio() {

@@ -74,12 +74,14 @@ std::optional<PcKey> pc_key_at(SDL_Scancode sc) {
   return std::nullopt;
 }
 
-std::optional<Keystroke> WindowKeys::key_down(const SDL_KeyboardEvent& e) {
+void WindowKeys::key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out) {
+  flush(out);
   text_taken_ = false;
   const SDL_Scancode sc = e.keysym.scancode;
   if (sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) alt_number_ = -1;
-  auto key = pc_key_at(sc);
-  if (!key) return std::nullopt;
+  const auto place = pc_key_at(sc);
+  if (!place) return;
+  PcKey key = *place;
   const Shifts s = shifts_of(e.keysym.mod);
   // Alt with the keypad's digits types a character by its number, stored when Alt is let go;
   // any other key pressed meanwhile ends the number.
@@ -87,39 +89,55 @@ std::optional<Keystroke> WindowKeys::key_down(const SDL_KeyboardEvent& e) {
   if (s.alt && !s.ctrl && digit >= 0) {
     alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 256;  // the BIOS keeps it in a byte
     text_taken_ = true;
-    return std::nullopt;
+    return;
   }
   alt_number_ = -1;
   if (types_text(sc)) {
-    if (!s.ctrl && !s.alt) return std::nullopt;  // its text comes in the text event
+    if (!s.ctrl && !s.alt) return;  // its text comes in the text event
     // Ctrl+A and Alt+A are the layout's A, wherever it lies; other characters go by place.
     const SDL_Keycode k = e.keysym.sym;
     if (k >= 'a' && k <= 'z') key = PcKey{char_position(static_cast<char>(k))->make};
+    const bool right_alt_alone = (e.keysym.mod & KMOD_RALT) && !(e.keysym.mod & KMOD_LALT) && !s.ctrl;
+    if (right_alt_alone) {
+      right_alt_ = RightAlt{bios_keystroke(key, s), place->make, key.make};
+      return;
+    }
   }
   // X11 types text for these keys (Alt+X an x, a keypad digit its digit): it must not be typed
   // again. The other keys type none, and text that follows them is the user's.
   text_taken_ = types_text(sc) || (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD);
-  return bios_keystroke(*key, s);
+  if (const auto stroke = bios_keystroke(key, s)) out.push_back(*stroke);
 }
 
-std::optional<Keystroke> WindowKeys::key_up(const SDL_KeyboardEvent& e) {
+void WindowKeys::key_up(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out) {
+  flush(out);
   const SDL_Scancode sc = e.keysym.scancode;
-  if (sc != SDL_SCANCODE_LALT && sc != SDL_SCANCODE_RALT) return std::nullopt;
+  if (sc != SDL_SCANCODE_LALT && sc != SDL_SCANCODE_RALT) return;
   const int number = alt_number_;
   alt_number_ = -1;
-  if (number <= 0) return std::nullopt;  // no digits, or a number of 0 (modulo 256): nothing stored
-  return Keystroke{static_cast<std::uint16_t>(number), false};
+  if (number > 0) out.push_back({static_cast<std::uint16_t>(number), false});  // 0 (modulo 256) stores nothing
 }
 
-std::vector<Keystroke> WindowKeys::text(const char* utf8) {
-  std::vector<Keystroke> out;
-  if (text_taken_) {
+void WindowKeys::text(const char* utf8, std::vector<Keystroke>& out) {
+  if (right_alt_) {
+    const RightAlt r = *right_alt_;
+    right_alt_.reset();
+    const auto pos = utf8[0] && !utf8[1] ? char_position(utf8[0]) : std::nullopt;
+    if (pos && (pos->make == r.place || pos->make == r.letter)) {
+      if (r.alt) out.push_back(*r.alt);
+      return;
+    }
+  } else if (text_taken_) {
     text_taken_ = false;
-    return out;
+    return;
   }
   for (const char* p = utf8; *p; ++p)
     if (const auto code = char_key(*p)) out.push_back({*code, false});
-  return out;
+}
+
+void WindowKeys::flush(std::vector<Keystroke>& out) {
+  if (right_alt_ && right_alt_->alt) out.push_back(*right_alt_->alt);
+  right_alt_.reset();
 }
 
 }  // namespace vpc::host

@@ -2,7 +2,12 @@
 // BIOS would store. Keys that type no text (Esc, Enter, the function keys, the cursor block,
 // the keypad) and every key held with Ctrl or Alt are taken from the key press, by the key's
 // place on the keyboard; printable characters are taken from the text the user's own layout
-// types (AltGr included), each as the US key that types it.
+// types, each as the US key that types it.
+//
+// The right Alt key is Alt on a US layout and AltGr on many others, and SDL reports both as
+// right Alt. A character key pressed with it alone is therefore decided by the text X11 types
+// with it: a character of that same key (Alt+X types "x") makes it Alt+X; another character
+// (AltGr+Q types "@" on a German layout) is typed as such; no text at all makes it Alt.
 #pragma once
 #include <SDL.h>
 
@@ -13,20 +18,28 @@
 
 namespace vpc::host {
 
+// Each call appends what the event stores to `out`, in the order a PC would store it.
 class WindowKeys {
  public:
-  // What a key press stores, if anything (SDL_KEYDOWN, repeats included).
-  std::optional<Keystroke> key_down(const SDL_KeyboardEvent& e);
-  // What letting a key go stores: letting Alt go after keypad digits typed with it stores the
-  // character of that number (modulo 256) with scan code 0, as the BIOS does.
-  std::optional<Keystroke> key_up(const SDL_KeyboardEvent& e);
-  // What the text of an SDL_TEXTINPUT stores: nothing when the key press that typed it was
-  // taken already (Alt+X types "x" on X11; a keypad digit types its digit).
-  std::vector<Keystroke> text(const char* utf8);
+  // A key press (SDL_KEYDOWN, repeats included).
+  void key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out);
+  // A key let go: letting Alt go after keypad digits typed with it stores the character of
+  // that number (modulo 256) with scan code 0, as the BIOS does.
+  void key_up(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out);
+  // The text of an SDL_TEXTINPUT: nothing when the key press that typed it was taken already
+  // (Ctrl or Alt with a key; a keypad digit types its digit too).
+  void text(const char* utf8, std::vector<Keystroke>& out);
+  // At the end of a batch of events: a right Alt press whose text did not come is Alt.
+  void flush(std::vector<Keystroke>& out);
 
  private:
+  struct RightAlt {
+    std::optional<Keystroke> alt;  // what the press stores as Alt, if anything
+    std::uint8_t place, letter;    // the make codes of the key's place and of the layout's letter
+  };
   bool text_taken_ = false;  // the last key press was stored: its text, if any comes, is not
   int alt_number_ = -1;      // the number typed on the keypad with Alt held (modulo 256), or -1
+  std::optional<RightAlt> right_alt_;  // a right Alt press waiting for its text
 };
 
 // The key of a 101/102-key keyboard at an SDL scancode's place; nullopt for the keys a PC

@@ -36,11 +36,19 @@ SDL_KeyboardEvent key_event(const Press& p) {
   return e;
 }
 
-// Presses the key in the window's order (the key event, then its text) onto a machine's keys.
+void press_all(Machine& m, std::vector<Keystroke>& typed) {
+  for (const Keystroke& k : typed) press_key(m, k);
+  typed.clear();
+}
+
+// Presses the key in the window's order (the key event, then its text, then the end of the
+// batch of events) onto a machine's keys.
 void press(WindowKeys& keys, Machine& m, const Press& p) {
-  if (const auto stroke = keys.key_down(key_event(p))) press_key(m, *stroke);
-  if (p.text)
-    for (const Keystroke& s : keys.text(p.text)) press_key(m, s);
+  std::vector<Keystroke> typed;
+  keys.key_down(key_event(p), typed);
+  if (p.text) keys.text(p.text, typed);
+  keys.flush(typed);
+  press_all(m, typed);
 }
 
 Regs int16(Machine& m, std::uint8_t ah) {
@@ -78,6 +86,10 @@ const Case kCases[] = {
     {"Ctrl+Shift+C", {SDL_SCANCODE_C, kCtrl | kShift, SDLK_c}, 0x2E03, 0x2E03},
     {"Alt+X (X11 types the x too)", {SDL_SCANCODE_X, kAlt, SDLK_x, "x"}, 0x2D00, 0x2D00},
     {"right Alt+X", {SDL_SCANCODE_X, KMOD_RALT, SDLK_x, "x"}, 0x2D00, 0x2D00},
+    {"right Alt+Shift+X", {SDL_SCANCODE_X, KMOD_RALT | kShift, SDLK_x, "X"}, 0x2D00, 0x2D00},
+    {"right Alt+Shift+1", {SDL_SCANCODE_1, KMOD_RALT | kShift, SDLK_1, "!"}, 0x7800, 0x7800},
+    {"right Alt+X, no text", {SDL_SCANCODE_X, KMOD_RALT, SDLK_x}, 0x2D00, 0x2D00},
+    {"right Alt+1 where the layout types & there", {SDL_SCANCODE_1, KMOD_RALT, SDLK_AMPERSAND, "1"}, 0x7800, 0x7800},
     {"Ctrl+Alt+X", {SDL_SCANCODE_X, kCtrl | kAlt, SDLK_x}, 0x2D00, 0x2D00},
     {"Alt+1", {SDL_SCANCODE_1, kAlt, SDLK_1, "1"}, 0x7800, 0x7800},
     {"Alt+0", {SDL_SCANCODE_0, kAlt, SDLK_0, "0"}, 0x8100, 0x8100},
@@ -213,6 +225,11 @@ const Case kCases[] = {
     // Characters follow the user's layout; Ctrl and Alt with a letter take the layout's letter,
     // other keys go by their place.
     {"'@' typed with AltGr", {SDL_SCANCODE_Q, KMOD_MODE, SDLK_q, "@"}, 0x0340, 0x0340},
+    // SDL reports AltGr as right Alt: the text it types tells the two apart.
+    {"AltGr+Q types @ (German layout)", {SDL_SCANCODE_Q, KMOD_RALT, SDLK_q, "@"}, 0x0340, 0x0340},
+    {"AltGr+7 types { (German layout)", {SDL_SCANCODE_7, KMOD_RALT, SDLK_7, "{"}, 0x1A7B, 0x1A7B},
+    {"AltGr+E types the euro sign", {SDL_SCANCODE_E, KMOD_RALT, SDLK_e, "\xE2\x82\xAC"}, kNothing, kNothing},
+    {"AltGr+2 types ~ (French layout)", {SDL_SCANCODE_2, KMOD_RALT, SDLK_UNKNOWN, "~"}, 0x297E, 0x297E},
     {"Ctrl+A where the layout has A at Q", {SDL_SCANCODE_Q, kCtrl, SDLK_a}, 0x1E01, 0x1E01},
     {"Alt+1 where the layout types & there", {SDL_SCANCODE_1, kAlt, SDLK_AMPERSAND, "&"}, 0x7800, 0x7800},
     {"Caps Lock typed A", {SDL_SCANCODE_A, KMOD_CAPS, SDLK_a, "A"}, 0x1E41, 0x1E41},
@@ -312,7 +329,9 @@ TEST(WindowKeys, AltWithKeypadDigitsTypesACharacterByItsNumber) {
     EXPECT_TRUE(c.other_key || m.keyboard.empty()) << "stored before Alt was let go";
     SDL_KeyboardEvent up = key_event({SDL_SCANCODE_LALT});
     up.type = SDL_KEYUP;
-    if (const auto stroke = keys.key_up(up)) press_key(m, *stroke);
+    std::vector<Keystroke> typed;
+    keys.key_up(up, typed);
+    press_all(m, typed);
     if (c.stored == kNothing) {
       EXPECT_TRUE(m.keyboard.empty());
     } else {
@@ -332,7 +351,9 @@ TEST(WindowKeys, TextAfterAKeyTakenFromItsPressIsNotTypedTwice) {
   press(keys, m, {SDL_SCANCODE_C, kCtrl, SDLK_c});
   press(keys, m, {SDL_SCANCODE_Z, 0, SDLK_z, "z"});
   // Text that comes on its own (an input method) is typed.
-  for (const Keystroke& s : keys.text("ok")) press_key(m, s);
+  std::vector<Keystroke> typed;
+  keys.text("ok", typed);
+  press_all(m, typed);
   std::vector<std::string> got;
   while (const auto k = m.keyboard.pop()) got.push_back(hex(*k));
   EXPECT_EQ(got, (std::vector<std::string>{"2D00", "1579", "2E03", "2C7A", "186F", "256B"}));
