@@ -114,7 +114,7 @@ TEST(TypedKeys, KeysPressedThroughTheXServerReachTheBufferAsOnAPc) {
     unsetenv("SDL_VIDEODRIVER");
     freopen("/dev/null", "w", stdout);
     freopen((dir / "err").c_str(), "w", stderr);
-    execl(program().c_str(), "xmshow", "--setup", "auto", "--scale", "1", "--seconds", "6", "--log", log.c_str(),
+    execl(program().c_str(), "xmshow", "--setup", "auto", "--scale", "1", "--seconds", "120", "--log", log.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -122,10 +122,18 @@ TEST(TypedKeys, KeysPressedThroughTheXServerReachTheBufferAsOnAPc) {
   for (int waited = 0; waited < 15000 && !(w = program_window(d)); waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_NE(w, 0u) << "the program's window did not appear";
-  // No window manager: the keyboard goes where the focus is set.
-  XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // No window manager: the keyboard goes where the focus is set. The program is given a
+  // moment to take the focus in before the first key.
+  Window focus = 0;
+  int revert = 0;
+  for (int tries = 0; tries < 50 && focus != w; ++tries) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XGetInputFocus(d, &focus, &revert);
+  }
+  ASSERT_EQ(focus, w) << "the program's window did not take the focus";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // Alt+65 on the keypad, with Num Lock on: an A, stored when Alt is let go (the Ctrl+Break
   // that follows empties the buffer again).
   tap(d, XK_Num_Lock, true);
@@ -143,6 +151,15 @@ TEST(TypedKeys, KeysPressedThroughTheXServerReachTheBufferAsOnAPc) {
     }
     type(d, t);
   }
+  // Closed as a window manager closes it, once the keys have gone: the run ends with 0.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = w;
+  close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &close);
   XCloseDisplay(d);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
