@@ -1,7 +1,7 @@
 #include "vpc/host/keys.h"
 
-#include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "vpc/host/options.h"
 #include "vpc/machine/machine.h"
@@ -10,43 +10,10 @@ namespace vpc::host {
 
 const char* const kKeyNames =
     "a character, or space enter esc tab backspace comma up down left right home end pgup pgdn "
-    "insert delete f1..f12 kp0..kp9 kp. kp/ kp* kp- kp+ kpenter; shift+, ctrl+ and alt+ before a key "
-    "hold those down (ctrl+c, alt+x, shift+tab, ctrl+break)";
+    "insert delete f1..f12 prtsc kp0..kp9 kp. kp/ kp* kp- kp+ kpenter; shift+, ctrl+ and alt+ before a key "
+    "hold those down (ctrl+c, alt+x, shift+tab, ctrl+break, ctrl+prtsc, alt+kp6)";
 
 namespace {
-
-struct NamedKey {
-  const char* name;
-  PcKey key;
-};
-
-constexpr std::array<NamedKey, 46> kNamed{{
-    {"space", {0x39}},         {"enter", {0x1C}},         {"esc", {0x01}},           {"escape", {0x01}},
-    {"tab", {0x0F}},           {"backspace", {0x0E}},     {"comma", {0x33}},         {"up", {0x48, true}},
-    {"down", {0x50, true}},    {"left", {0x4B, true}},    {"right", {0x4D, true}},   {"home", {0x47, true}},
-    {"end", {0x4F, true}},     {"pgup", {0x49, true}},    {"pgdn", {0x51, true}},    {"insert", {0x52, true}},
-    {"delete", {0x53, true}},  {"f11", {make::kF11}},     {"f12", {make::kF12}},     {"kp0", {0x52}},
-    {"kp1", {0x4F}},           {"kp2", {0x50}},           {"kp3", {0x51}},           {"kp4", {0x4B}},
-    {"kp5", {0x4C}},           {"kp6", {0x4D}},           {"kp7", {0x47}},           {"kp8", {0x48}},
-    {"kp9", {0x49}},           {"kp.", {0x53}},           {"kp/", {0x35, true}},     {"kp*", {0x37}},
-    {"kp-", {0x4A}},           {"kp+", {0x4E}},           {"kpenter", {0x1C, true}}, {"break", {make::kScrollLock, true}},
-    {"f1", {0x3B}},            {"f2", {0x3C}},            {"f3", {0x3D}},            {"f4", {0x3E}},
-    {"f5", {0x3F}},            {"f6", {0x40}},            {"f7", {0x41}},            {"f8", {0x42}},
-    {"f9", {0x43}},            {"f10", {0x44}},
-}};
-
-// US layout, scan code set 1: each row's unshifted and shifted characters.
-struct Row {
-  std::uint8_t first_scan;
-  const char* plain;
-  const char* shifted;
-};
-constexpr std::array<Row, 4> kRows{{
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2C, "zxcvbnm,./", "ZXCVBNM<>?"},
-}};
 
 bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,25 +23,25 @@ bool equal_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The key that `name` names: one of the names in the keyboard's table.
 std::optional<PcKey> named_key(std::string_view name) {
-  for (const NamedKey& k : kNamed)
-    if (equal_nocase(name, k.name)) return k.key;
+  for (const PcKeyInfo& k : kPcKeyboard) {
+    for (std::string_view names = k.names; !names.empty();) {
+      const std::size_t space = names.find(' ');
+      if (equal_nocase(name, names.substr(0, space))) return k.key;
+      names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+    }
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<CharKey> char_position(char c) {
-  if (c == ' ') return CharKey{0x39, false};
-  if (c == '\\' || c == '|') return CharKey{0x2B, c == '|'};
-  for (const Row& r : kRows) {
-    for (int i = 0; r.plain[i]; ++i) {
-      const auto scan = static_cast<std::uint8_t>(r.first_scan + i);
-      if (r.plain[i] == c) return CharKey{scan, false};
-      if (r.shifted[i] == c) return CharKey{scan, true};
-    }
-  }
-  return std::nullopt;
+  bool shift = false;
+  const PcKeyInfo* k = pc_key_typing(c, shift);
+  if (!k) return std::nullopt;
+  return CharKey{k->key.make, shift};
 }
 
 std::optional<std::uint16_t> char_key(char c) {
@@ -112,6 +79,13 @@ KeyFault key_stroke(std::string_view name, Keystroke& out) {
     key = named_key(name);
   }
   if (!key) return KeyFault::kUnknown;
+  // Alt with a keypad digit types the character of that number, stored when Alt is let go,
+  // as the window does; 0 stores nothing.
+  if (const int digit = keypad_digit(*key); s.alt && !s.ctrl && digit >= 0) {
+    if (digit == 0) return KeyFault::kTypesNothing;
+    out = Keystroke{static_cast<std::uint16_t>(digit), false};
+    return KeyFault::kNone;
+  }
   const auto stroke = bios_keystroke(*key, s);
   if (!stroke) return KeyFault::kTypesNothing;
   out = *stroke;
@@ -147,7 +121,9 @@ std::string parse_keys(std::string_view list, std::vector<ScriptedKey>& out) {
 void press_key(Machine& m, const Keystroke& k) {
   if (k.ctrl_break) m.bios.ctrl_break();
   else if (!m.keyboard.push(k.code)) return;  // a full buffer loses the key, as a PC's does
-  m.log.add(m.now(), "key", {EventLog::hex(k.code)});
+  char word[8];
+  std::snprintf(word, sizeof word, "%04X", k.code);
+  m.log.add(m.now(), "key", {word});
 }
 
 void KeyScript::start(Machine& m, const std::vector<ScriptedKey>& keys, bool last_keys) {

@@ -35,9 +35,9 @@ std::optional<CharKey> char_position(char c);
 // The BIOS code of a printable ASCII character on a US keyboard; nullopt for others.
 std::optional<std::uint16_t> char_key(char c);
 
-// A key by name, with modifiers before it (`ctrl+c`, `alt+x`, `shift+f1`, `ctrl+alt+delete`):
-// what the BIOS stores for it. KeyFault tells an unknown name from a known key the BIOS stores
-// nothing for (`ctrl+1`).
+// A key by name, with modifiers before it (`ctrl+c`, `alt+x`, `shift+f1`, `alt+kp6`): what the
+// BIOS stores for it, typed with Num Lock on. KeyFault tells an unknown name from a known key
+// the BIOS stores nothing for (`ctrl+1`, `ctrl+alt+delete`, `alt+kp0`).
 enum class KeyFault { kNone, kUnknown, kTypesNothing };
 KeyFault key_stroke(std::string_view name, Keystroke& out);
 

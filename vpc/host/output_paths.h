@@ -30,7 +30,9 @@ std::string check_output_paths(const HostOptions& opts, const std::string& data_
 // The file that the output named `given` on the command line opens: `-` is the standard output,
 // reached as /dev/stdout, so that it is that name in every rule of the outputs (its own file,
 // one file with /dev/stdout, the program's text kept off it); any other name is itself (`./-`
-// is a file named `-`). Messages name an output by `given`.
+// is a file named `-`). A refusal of the command line names the output as given (option_label()),
+// a failed write by the file it writes: `--wav -` that cannot be written is "cannot write
+// /dev/stdout".
 std::string output_file_name(const std::string& given);
 
 // How messages name an option and its value as the command line gave them: "--wav 'a.wav'".

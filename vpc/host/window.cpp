@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vpc/host/frame_queue.h"
@@ -20,6 +21,7 @@
 #include "vpc/host/window_keys.h"
 #include "vpc/host/window_raster.h"
 #include "vpc/host/x11_display.h"
+#include "vpc/host/x11_keys.h"
 
 namespace vpc::host {
 
@@ -110,6 +112,8 @@ class WindowHost final : public Host {
       SDL_SetWindowTitle(window_, (std::string(name) + " (no sound)").c_str());
     }
     SDL_StartTextInput();
+    // The raw events, for what the display says of each key press (x11_keys.h).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return "";
   }
 
@@ -274,14 +278,36 @@ class WindowHost final : public Host {
            poll.got != 0;
   }
 
+  // x11_key_event() as a guarded call: it may ask the display for its keyboard's description.
+  static std::optional<X11KeyEvent> key_event_facts(const SDL_SysWMmsg& msg) {
+    struct Ask {
+      const SDL_SysWMmsg* msg;
+      std::optional<X11KeyEvent> facts;
+    } ask{&msg, std::nullopt};
+    x11_guarded([](void* a) { static_cast<Ask*>(a)->facts = x11_key_event(*static_cast<Ask*>(a)->msg); }, &ask);
+    return ask.facts;
+  }
+
   void pump(Machine& m) {
     SDL_Event e;
     std::vector<Keystroke> typed;
+    // The display's facts of a key event come as its raw event, just before the key's own; the
+    // state it leaves holds once the key's own event has been taken.
+    std::optional<X11KeyEvent> facts;
+    const auto done_with_facts = [&] {
+      if (facts) keys_.display_state(facts->after);
+      facts.reset();
+    };
     const auto press_typed = [&] {
       for (const Keystroke& k : typed) press_key(m, k);
       typed.clear();
     };
     while (poll_event(e)) {
+      if (e.type == SDL_SYSWMEVENT) {
+        done_with_facts();
+        facts = key_event_facts(*e.syswm.msg);
+        continue;
+      }
       switch (e.type) {
         case SDL_QUIT: throw HostStop{0};
         case SDL_WINDOWEVENT:
@@ -290,7 +316,7 @@ class WindowHost final : public Host {
             exposed_ = true;
           break;
         case SDL_KEYDOWN:
-          keys_.key_down(e.key, typed);
+          keys_.key_down(e.key, facts && facts->press ? &facts->at : nullptr, typed);
           break;
         case SDL_KEYUP:
           keys_.key_up(e.key, typed);
@@ -300,6 +326,7 @@ class WindowHost final : public Host {
           break;
         default: break;
       }
+      done_with_facts();
       press_typed();
     }
     keys_.flush(typed);

@@ -1,7 +1,8 @@
 #include "vpc/host/window_keys.h"
 
 #include <algorithm>
-#include <array>
+
+#include "vpc/core/code_page_437.h"
 
 #include "vpc/host/keys.h"
 
@@ -9,48 +10,26 @@ namespace vpc::host {
 
 namespace {
 
-struct Place {
-  SDL_Scancode sc;
-  PcKey key;
-};
-
-// Every key of a 101/102-key keyboard but the letters and digits (below), by its place.
-constexpr std::array<Place, 58> kPlaces{{
-    {SDL_SCANCODE_ESCAPE, {0x01}},       {SDL_SCANCODE_MINUS, {0x0C}},        {SDL_SCANCODE_EQUALS, {0x0D}},
-    {SDL_SCANCODE_BACKSPACE, {0x0E}},    {SDL_SCANCODE_TAB, {0x0F}},          {SDL_SCANCODE_LEFTBRACKET, {0x1A}},
-    {SDL_SCANCODE_RIGHTBRACKET, {0x1B}}, {SDL_SCANCODE_RETURN, {0x1C}},       {SDL_SCANCODE_SEMICOLON, {0x27}},
-    {SDL_SCANCODE_APOSTROPHE, {0x28}},   {SDL_SCANCODE_GRAVE, {0x29}},        {SDL_SCANCODE_BACKSLASH, {0x2B}},
-    {SDL_SCANCODE_NONUSHASH, {0x2B}},    {SDL_SCANCODE_COMMA, {0x33}},        {SDL_SCANCODE_PERIOD, {0x34}},
-    {SDL_SCANCODE_SLASH, {0x35}},        {SDL_SCANCODE_SPACE, {0x39}},        {SDL_SCANCODE_NONUSBACKSLASH, {0x56}},
-    {SDL_SCANCODE_F1, {0x3B}},           {SDL_SCANCODE_F2, {0x3C}},           {SDL_SCANCODE_F3, {0x3D}},
-    {SDL_SCANCODE_F4, {0x3E}},           {SDL_SCANCODE_F5, {0x3F}},           {SDL_SCANCODE_F6, {0x40}},
-    {SDL_SCANCODE_F7, {0x41}},           {SDL_SCANCODE_F8, {0x42}},           {SDL_SCANCODE_F9, {0x43}},
-    {SDL_SCANCODE_F10, {0x44}},          {SDL_SCANCODE_F11, {make::kF11}},    {SDL_SCANCODE_F12, {make::kF12}},
-    {SDL_SCANCODE_SCROLLLOCK, {make::kScrollLock}},
-    {SDL_SCANCODE_PAUSE, {make::kScrollLock, true}},  // Break when Ctrl is held, else nothing stored
-    {SDL_SCANCODE_INSERT, {0x52, true}}, {SDL_SCANCODE_HOME, {0x47, true}},   {SDL_SCANCODE_PAGEUP, {0x49, true}},
-    {SDL_SCANCODE_DELETE, {0x53, true}}, {SDL_SCANCODE_END, {0x4F, true}},    {SDL_SCANCODE_PAGEDOWN, {0x51, true}},
-    {SDL_SCANCODE_RIGHT, {0x4D, true}},  {SDL_SCANCODE_LEFT, {0x4B, true}},   {SDL_SCANCODE_DOWN, {0x50, true}},
-    {SDL_SCANCODE_UP, {0x48, true}},     {SDL_SCANCODE_KP_DIVIDE, {0x35, true}},
-    {SDL_SCANCODE_KP_MULTIPLY, {0x37}},  {SDL_SCANCODE_KP_MINUS, {0x4A}},     {SDL_SCANCODE_KP_PLUS, {0x4E}},
-    {SDL_SCANCODE_KP_ENTER, {0x1C, true}},
-    {SDL_SCANCODE_KP_7, {0x47}},         {SDL_SCANCODE_KP_8, {0x48}},         {SDL_SCANCODE_KP_9, {0x49}},
-    {SDL_SCANCODE_KP_4, {0x4B}},         {SDL_SCANCODE_KP_5, {0x4C}},         {SDL_SCANCODE_KP_6, {0x4D}},
-    {SDL_SCANCODE_KP_1, {0x4F}},         {SDL_SCANCODE_KP_2, {0x50}},         {SDL_SCANCODE_KP_3, {0x51}},
-    {SDL_SCANCODE_KP_0, {0x52}},         {SDL_SCANCODE_KP_PERIOD, {0x53}},
-}};
-
 // The keys that type printable characters, whose text follows the user's layout.
 bool types_text(SDL_Scancode sc) {
   return (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) || (sc >= SDL_SCANCODE_MINUS && sc <= SDL_SCANCODE_SLASH) ||
          sc == SDL_SCANCODE_SPACE || sc == SDL_SCANCODE_NONUSBACKSLASH;
 }
 
-// 0-9 for the keypad's digit keys, else -1.
-int keypad_digit(SDL_Scancode sc) {
-  if (sc == SDL_SCANCODE_KP_0) return 0;
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 1 + (sc - SDL_SCANCODE_KP_1);
-  return -1;
+// The code point that UTF-8 text begins with at `p`, which moves past it; a byte that begins no
+// well-formed sequence reads as U+FFFD and moves on by one.
+char32_t next_code_point(const unsigned char*& p) {
+  const unsigned char b = *p++;
+  if (b < 0x80) return b;
+  const int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+  if (more < 0 || b >= 0xF5) return 0xFFFD;
+  char32_t c = b & (0x3F >> more);
+  for (int i = 0; i < more; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
+    c = c << 6 | (p[i] & 0x3F);
+  }
+  p += more;
+  return c;
 }
 
 Shifts shifts_of(Uint16 mod) {
@@ -58,7 +37,6 @@ Shifts shifts_of(Uint16 mod) {
   s.shift = (mod & KMOD_SHIFT) != 0;
   s.ctrl = (mod & KMOD_CTRL) != 0;
   s.alt = (mod & KMOD_ALT) != 0;  // AltGr (KMOD_MODE) is no Alt: it types the layout's characters
-  s.caps_lock = (mod & KMOD_CAPS) != 0;
   s.num_lock = (mod & KMOD_NUM) != 0;
   return s;
 }
@@ -66,15 +44,11 @@ Shifts shifts_of(Uint16 mod) {
 }  // namespace
 
 std::optional<PcKey> pc_key_at(SDL_Scancode sc) {
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
-    return PcKey{char_position(static_cast<char>('a' + (sc - SDL_SCANCODE_A)))->make};
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return PcKey{static_cast<std::uint8_t>(0x02 + (sc - SDL_SCANCODE_1))};
-  for (const Place& p : kPlaces)
-    if (p.sc == sc) return p.key;
+  if (const PcKeyInfo* k = pc_key_at_usb(static_cast<unsigned>(sc))) return k->key;
   return std::nullopt;
 }
 
-void WindowKeys::key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out) {
+void WindowKeys::key_down(const SDL_KeyboardEvent& e, const KeyPressFacts* facts, std::vector<Keystroke>& out) {
   flush(out);
   text_taken_ = false;
   const SDL_Scancode sc = e.keysym.scancode;
@@ -82,10 +56,16 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& ou
   const auto place = pc_key_at(sc);
   if (!place) return;
   PcKey key = *place;
-  const Shifts s = shifts_of(e.keysym.mod);
+  // A press the display gave no facts of (one an input method took, such as a dead key) has
+  // the shift keys as the display's last key event left them.
+  const KeyPressFacts* state = facts ? facts : display_state_ ? &*display_state_ : nullptr;
+  const Shifts s = state ? state->shifts : shifts_of(e.keysym.mod);
+  // SDL reports AltGr as right Alt; without the display's word, right Alt alone may be either.
+  const bool altgr = state ? state->altgr : (e.keysym.mod & KMOD_RALT) && !(e.keysym.mod & KMOD_LALT);
+  text_place_ = types_text(sc) ? place->make : 0;
   // Alt with the keypad's digits types a character by its number, stored when Alt is let go;
   // any other key pressed meanwhile ends the number.
-  const int digit = keypad_digit(sc);
+  const int digit = keypad_digit(key);
   if (s.alt && !s.ctrl && digit >= 0) {
     alt_number_ = (std::max(alt_number_, 0) * 10 + digit) % 256;  // the BIOS keeps it in a byte
     text_taken_ = true;
@@ -97,9 +77,10 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& ou
     // Ctrl+A and Alt+A are the layout's A, wherever it lies; other characters go by place.
     const SDL_Keycode k = e.keysym.sym;
     if (k >= 'a' && k <= 'z') key = PcKey{char_position(static_cast<char>(k))->make};
-    const bool right_alt_alone = (e.keysym.mod & KMOD_RALT) && !(e.keysym.mod & KMOD_LALT) && !s.ctrl;
-    if (right_alt_alone) {
-      right_alt_ = RightAlt{bios_keystroke(key, s), place->make, key.make};
+    if (altgr && !s.ctrl) {
+      RightAlt r{bios_keystroke(key, s), place->make, key.make, std::nullopt};
+      if (facts) r.own_character = facts->own_character;
+      right_alt_ = r;
       return;
     }
   }
@@ -108,6 +89,8 @@ void WindowKeys::key_down(const SDL_KeyboardEvent& e, std::vector<Keystroke>& ou
   text_taken_ = types_text(sc) || (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD);
   if (const auto stroke = bios_keystroke(key, s)) out.push_back(*stroke);
 }
+
+void WindowKeys::display_state(const KeyPressFacts& after) { display_state_ = after; }
 
 void WindowKeys::key_up(const SDL_KeyboardEvent& e, std::vector<Keystroke>& out) {
   flush(out);
@@ -122,8 +105,16 @@ void WindowKeys::text(const char* utf8, std::vector<Keystroke>& out) {
   if (right_alt_) {
     const RightAlt r = *right_alt_;
     right_alt_.reset();
-    const auto pos = utf8[0] && !utf8[1] ? char_position(utf8[0]) : std::nullopt;
-    if (pos && (pos->make == r.place || pos->make == r.letter)) {
+    // Without the display's word, a character printed on the same key of a US keyboard (or the
+    // layout's letter) makes the press Alt with that key.
+    bool alt = false;
+    if (r.own_character) {
+      alt = *r.own_character;
+    } else {
+      const auto pos = utf8[0] && !utf8[1] ? char_position(utf8[0]) : std::nullopt;
+      alt = pos && (pos->make == r.place || pos->make == r.letter);
+    }
+    if (alt) {
       if (r.alt) out.push_back(*r.alt);
       return;
     }
@@ -131,8 +122,17 @@ void WindowKeys::text(const char* utf8, std::vector<Keystroke>& out) {
     text_taken_ = false;
     return;
   }
-  for (const char* p = utf8; *p; ++p)
-    if (const auto code = char_key(*p)) out.push_back({*code, false});
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+    const char32_t c = next_code_point(p);
+    if (c < 0x80) {
+      if (const auto code = char_key(static_cast<char>(c))) out.push_back({*code, false});
+      continue;
+    }
+    // A character no US key types: its code in code page 437, or ? where the code page has
+    // none, with the scan code of the key that typed it.
+    const std::uint8_t ch = code_page_437(c).value_or('?');
+    out.push_back({static_cast<std::uint16_t>(text_place_ << 8 | ch), false});
+  }
 }
 
 void WindowKeys::flush(std::vector<Keystroke>& out) {

@@ -20,41 +20,41 @@ constexpr std::uint16_t word(unsigned scan, unsigned ch) { return static_cast<st
 // The main block, the function keys and the keypad (keys sent without a prefix).
 constexpr Table build_table() {
   Table t{};
-  // The letter rows: Ctrl gives the control character, Alt the scan code alone.
-  constexpr const char* kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  constexpr unsigned kRowStart[] = {0x10, 0x1E, 0x2C};
-  for (int r = 0; r < 3; ++r) {
-    for (unsigned i = 0; kLetterRows[r][i]; ++i) {
-      const unsigned scan = kRowStart[r] + i;
-      const auto c = static_cast<unsigned char>(kLetterRows[r][i]);
-      t[scan] = {word(scan, c), word(scan, c - 0x20), word(scan, c - 0x60), word(scan, 0)};
+  // The characters printed on the keys, without and with Shift: letters give the control
+  // character with Ctrl and the scan code alone with Alt; Alt+1..Alt+0 are 78h..81h. The
+  // other keys' Ctrl and Alt words follow.
+  for (const PcKeyInfo& k : kPcKeyboard) {
+    if (k.plain == 0 || k.key.grey || k.key.make > kLastMake) continue;
+    const unsigned scan = k.key.make;
+    Row& row = t[scan];
+    row.plain = word(scan, static_cast<unsigned char>(k.plain));
+    row.shift = word(scan, static_cast<unsigned char>(k.shifted));
+    if (k.plain >= 'a' && k.plain <= 'z') {
+      row.ctrl = word(scan, static_cast<unsigned char>(k.plain) - 0x60);
+      row.alt = word(scan, 0);
+    } else if (k.plain >= '0' && k.plain <= '9') {
+      row.alt = word(0x78 + (scan - 0x02), 0);
     }
   }
-  // The digit row: Alt+1..Alt+0 are 78h..81h.
-  constexpr const char* kDigits = "1234567890";
-  constexpr const char* kShifted = "!@#$%^&*()";
-  for (unsigned i = 0; i < 10; ++i)
-    t[2 + i] = {word(2 + i, static_cast<unsigned char>(kDigits[i])), word(2 + i, static_cast<unsigned char>(kShifted[i])), 0,
-                word(0x78 + i, 0)};
   t[0x03].ctrl = word(0x03, 0x00);  // Ctrl+2: NUL
   t[0x07].ctrl = word(0x07, 0x1E);  // Ctrl+6: RS
   t[0x01] = {0x011B, 0x011B, 0x011B, 0x01F0};
-  t[0x0C] = {0x0C2D, 0x0C5F, 0x0C1F, 0x8200};
-  t[0x0D] = {0x0D3D, 0x0D2B, 0, 0x8300};
+  t[0x0C].ctrl = 0x0C1F, t[0x0C].alt = 0x8200;
+  t[0x0D].alt = 0x8300;
   t[0x0E] = {0x0E08, 0x0E08, 0x0E7F, 0x0EF0};
   t[0x0F] = {0x0F09, 0x0F00, 0x9400, 0xA500};
-  t[0x1A] = {0x1A5B, 0x1A7B, 0x1A1B, 0x1AF0};
-  t[0x1B] = {0x1B5D, 0x1B7D, 0x1B1D, 0x1BF0};
+  t[0x1A].ctrl = 0x1A1B, t[0x1A].alt = 0x1AF0;
+  t[0x1B].ctrl = 0x1B1D, t[0x1B].alt = 0x1BF0;
   t[0x1C] = {0x1C0D, 0x1C0D, 0x1C0A, 0x1CF0};
-  t[0x27] = {0x273B, 0x273A, 0, 0x27F0};
-  t[0x28] = {0x2827, 0x2822, 0, 0x28F0};
-  t[0x29] = {0x2960, 0x297E, 0, 0x29F0};
-  t[0x2B] = {0x2B5C, 0x2B7C, 0x2B1C, 0x2BF0};
-  t[0x33] = {0x332C, 0x333C, 0, 0x33F0};
-  t[0x34] = {0x342E, 0x343E, 0, 0x34F0};
-  t[0x35] = {0x352F, 0x353F, 0, 0x35F0};
+  t[0x27].alt = 0x27F0;
+  t[0x28].alt = 0x28F0;
+  t[0x29].alt = 0x29F0;
+  t[0x2B].ctrl = 0x2B1C, t[0x2B].alt = 0x2BF0;
+  t[0x33].alt = 0x33F0;
+  t[0x34].alt = 0x34F0;
+  t[0x35].alt = 0x35F0;
   t[0x37] = {0x372A, 0x372A, 0x9600, 0x37F0};  // keypad *
-  t[0x39] = {0x3920, 0x3920, 0x3920, 0x3920};
+  t[0x39].ctrl = t[0x39].alt = 0x3920;
   // F1-F10: Shift 54h.., Ctrl 5Eh.., Alt 68h..; F11 and F12 have codes of their own.
   for (unsigned i = 0; i < 10; ++i)
     t[0x3B + i] = {word(0x3B + i, 0), word(0x54 + i, 0), word(0x5E + i, 0), word(0x68 + i, 0)};
@@ -85,7 +85,7 @@ struct GreyRow {
   std::uint8_t make;
   Row row;
 };
-constexpr std::array<GreyRow, 12> kGrey{{
+constexpr std::array<GreyRow, 13> kGrey{{
     {0x1C, {0xE00D, 0xE00D, 0xE00A, 0xA600}},  // grey Enter
     {0x35, {0xE02F, 0xE02F, 0x9500, 0xA400}},  // grey /
     {0x47, {0x47E0, 0x47E0, 0x77E0, 0x9700}},  // Home
@@ -98,11 +98,8 @@ constexpr std::array<GreyRow, 12> kGrey{{
     {0x51, {0x51E0, 0x51E0, 0x76E0, 0xA100}},  // Page Down
     {0x52, {0x52E0, 0x52E0, 0x92E0, 0xA200}},  // Insert
     {0x53, {0x53E0, 0x53E0, 0x93E0, 0xA300}},  // Delete
+    {make::kPrintScreen, {0, 0, 0x7200, 0}},  // Print Screen: itself and Alt+SysRq store nothing
 }};
-
-bool is_letter(std::uint8_t make) {
-  return (make >= 0x10 && make <= 0x19) || (make >= 0x1E && make <= 0x26) || (make >= 0x2C && make <= 0x32);
-}
 
 bool is_keypad_cursor(std::uint8_t make) { return make >= 0x47 && make <= 0x53 && make != 0x4A && make != 0x4E; }
 
@@ -127,9 +124,7 @@ std::optional<Keystroke> bios_keystroke(PcKey key, const Shifts& s) {
   if (row == nullptr) return std::nullopt;
   if (s.alt) return stored(row->alt);
   if (s.ctrl) return stored(row->ctrl);
-  bool shifted = s.shift;
-  if (!key.grey && is_letter(key.make) && s.caps_lock) shifted = !shifted;
-  if (!key.grey && is_keypad_cursor(key.make) && s.num_lock) shifted = !shifted;
+  const bool shifted = s.shift != (!key.grey && is_keypad_cursor(key.make) && s.num_lock);
   return stored(shifted ? row->shift : row->plain);
 }
 

@@ -1,31 +1,25 @@
 // What the BIOS keyboard interrupt stores in the key buffer when a key of a 101/102-key AT
 // keyboard is pressed: scan code in the high byte, character in the low byte, chosen by the
-// shift keys and the lock states as an enhanced-keyboard BIOS chooses it.
+// shift keys and Num Lock as an enhanced-keyboard BIOS chooses it.
 //
 // Keys only the enhanced keyboard has are stored the way such a BIOS marks them, so that the
 // two reads of INT 16h can tell them apart (bios_keyboard.cpp): a grey key of the separate
 // cursor block keeps E0h as its character (grey Home is 47E0), grey Enter and grey / keep E0h
-// as their scan code (E00D, E02F), and a few Alt combinations an 84-key keyboard never typed
-// carry F0h as their character (Alt+Esc is 01F0).
+// as their scan code (E00D, E02F), and keys an 84-key keyboard's BIOS stored nothing for carry
+// F0h as their character: a few Alt combinations (Alt+Esc is 01F0) and keypad 5 with Num Lock
+// off (4CF0).
 #pragma once
 #include <cstdint>
 #include <optional>
 
-namespace vpc {
+#include "vpc/services/pc_keyboard.h"
 
-// A key by its make code in scan code set 1; `grey` for the keys sent with an E0h prefix
-// (the cursor block, grey Enter, grey /, the right Ctrl and Alt).
-struct PcKey {
-  std::uint8_t make = 0;
-  bool grey = false;
-  bool operator==(const PcKey&) const = default;
-};
+namespace vpc {
 
 struct Shifts {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
-  bool caps_lock = false;
   bool num_lock = false;
 };
 
@@ -36,15 +30,6 @@ struct Keystroke {
   bool ctrl_break = false;
   bool operator==(const Keystroke&) const = default;
 };
-
-// Make codes the tables name.
-namespace make {
-inline constexpr std::uint8_t kEnter = 0x1C;
-inline constexpr std::uint8_t kSlash = 0x35;
-inline constexpr std::uint8_t kScrollLock = 0x46;  // with Ctrl: Break (Ctrl+Pause sends E0 46)
-inline constexpr std::uint8_t kF11 = 0x57;
-inline constexpr std::uint8_t kF12 = 0x58;
-}  // namespace make
 
 // The stroke a press stores; nullopt when the BIOS stores nothing for it (a shift or lock key,
 // a combination the BIOS leaves out such as Ctrl+1, or Alt with a keypad digit, which begins a

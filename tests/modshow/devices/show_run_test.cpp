@@ -171,7 +171,7 @@ TEST(ShowRun, AKeyEndsTheShowAndStaysInTheBuffer) {
 TEST(ShowRun, KeysOnlyTheEnhancedKeyboardHasEndNothing) {
   const ShowOutput r = modshow("enhanced_keys", "--seconds 60 --card dac --keys 20:f11,21:ctrl+up,22:alt+esc,30:ctrl+c");
   EXPECT_EQ(r.status, 0) << r.err;
-  for (const char* key : {"\tkey\t8500\n", "\tkey\t8DE0\n", "\tkey\t1F0\n", "\tkey\t2E03\n"})
+  for (const char* key : {"\tkey\t8500\n", "\tkey\t8DE0\n", "\tkey\t01F0\n", "\tkey\t2E03\n"})
     EXPECT_NE(r.log.find(key), std::string::npos) << key << r.log;
   const auto ev = events(r.log);
   std::vector<double> seen;

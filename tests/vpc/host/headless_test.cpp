@@ -85,7 +85,7 @@ TEST(Headless, ScriptedKeysReachTheBufferAndTheLog) {
   EXPECT_EQ(h.finish(m, 7), "");
   EXPECT_EQ(m.keyboard.pop(), std::optional<std::uint16_t>(0x3920));
   EXPECT_EQ(m.keyboard.pop(), std::optional<std::uint16_t>(0x011B));
-  EXPECT_EQ(slurp(o.log_path), "500.000\tkey\t3920\n1500.250\tkey\t11B\n2000.000\texit\t7\n");
+  EXPECT_EQ(slurp(o.log_path), "500.000\tkey\t3920\n1500.250\tkey\t011B\n2000.000\texit\t7\n");
 }
 
 TEST(Headless, RunEndsWithTheProgramsStatusAndLogsTheExit) {

@@ -104,6 +104,8 @@ TEST(Options, ScriptedKeysTakeModifiersAndEveryKeyOfThePc) {
       {"shift+kp8", 0x4800},  {"ctrl+kp9", 0x8400},  {"kp/", 0xE02F},       {"kp*", 0x372A},
       {"kp-", 0x4A2D},        {"kp+", 0x4E2B},       {"kpenter", 0xE00D},   {"alt+esc", 0x01F0},
       {"+", 0x0D2B},          {"shift+=", 0x0D2B},   {"ctrl+[", 0x1A1B},    {"ctrl+enter", 0x1C0A},
+      {"ctrl+prtsc", 0x7200}, {"alt+kp6", 0x0006},   {"alt+kp9", 0x0009},   {"alt+shift+kp1", 0x0001},
+      {"escape", 0x011B},     {"comma", 0x332C},     {"space", 0x3920},     {"|", 0x2B7C},
   };
   for (const auto& k : named) {
     SCOPED_TRACE(k.name);
@@ -120,7 +122,10 @@ TEST(Options, ScriptedKeysTakeModifiersAndEveryKeyOfThePc) {
 
   EXPECT_EQ(parse({"--keys", "1:ctrl+1"}).error, "--keys entry '1:ctrl+1' is a key a PC keyboard types nothing with");
   EXPECT_EQ(parse({"--keys", "1:break"}).error, "--keys entry '1:break' is a key a PC keyboard types nothing with");
-  EXPECT_EQ(parse({"--keys", "1:alt+kp7"}).error, "--keys entry '1:alt+kp7' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:alt+kp0"}).error, "--keys entry '1:alt+kp0' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:prtsc"}).error, "--keys entry '1:prtsc' is a key a PC keyboard types nothing with");
+  EXPECT_EQ(parse({"--keys", "1:ctrl+alt+kp7"}).error,
+            "--keys entry '1:ctrl+alt+kp7' is a key a PC keyboard types nothing with");
   EXPECT_EQ(parse({"--keys", "1:ctrl+alt+delete"}).error,
             "--keys entry '1:ctrl+alt+delete' is a key a PC keyboard types nothing with");
   EXPECT_EQ(parse({"--keys", "1:hyper+x"}).error, "--keys entry '1:hyper+x' names no known key");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Press {
   Uint16 mod = KMOD_NONE;
   SDL_Keycode sym = SDLK_UNKNOWN;  // the layout's key, where it matters
   const char* text = nullptr;      // the text X11 types with the press, if any
+  std::optional<KeyPressFacts> facts = std::nullopt;  // what the X server says of the press
 };
 
 SDL_KeyboardEvent key_event(const Press& p) {
@@ -45,7 +47,7 @@ void press_all(Machine& m, std::vector<Keystroke>& typed) {
 // batch of events) onto a machine's keys.
 void press(WindowKeys& keys, Machine& m, const Press& p) {
   std::vector<Keystroke> typed;
-  keys.key_down(key_event(p), typed);
+  keys.key_down(key_event(p), p.facts ? &*p.facts : nullptr, typed);
   if (p.text) keys.text(p.text, typed);
   keys.flush(typed);
   press_all(m, typed);
@@ -67,6 +69,8 @@ std::string hex(int v) {
 }
 
 constexpr Uint16 kShift = KMOD_LSHIFT, kCtrl = KMOD_LCTRL, kAlt = KMOD_LALT, kNum = KMOD_NUM;
+// AltGr held, as the X server says, and a character typed that the key has not without it.
+const KeyPressFacts kAltGr{{.alt = true}, true, false};
 
 struct Case {
   const char* what;
@@ -133,6 +137,7 @@ const Case kCases[] = {
     {"Ctrl+F12", {SDL_SCANCODE_F12, kCtrl}, 0x8A00, kPassedOver},
     {"Alt+F11", {SDL_SCANCODE_F11, kAlt}, 0x8B00, kPassedOver},
     {"Alt+F12", {SDL_SCANCODE_F12, kAlt}, 0x8C00, kPassedOver},
+    {"Ctrl+Print Screen", {SDL_SCANCODE_PRINTSCREEN, kCtrl}, 0x7200, 0x7200},
     // The grey cursor block.
     {"Insert", {SDL_SCANCODE_INSERT}, 0x52E0, 0x5200},
     {"Delete", {SDL_SCANCODE_DELETE}, 0x53E0, 0x5300},
@@ -218,21 +223,57 @@ const Case kCases[] = {
     {"the menu key", {SDL_SCANCODE_APPLICATION}, kNothing, kNothing},
     {"a media key", {SDL_SCANCODE_AUDIOPLAY}, kNothing, kNothing},
     {"Print Screen", {SDL_SCANCODE_PRINTSCREEN}, kNothing, kNothing},
+    {"Shift+Print Screen", {SDL_SCANCODE_PRINTSCREEN, kShift}, kNothing, kNothing},
+    {"Alt+Print Screen (SysRq)", {SDL_SCANCODE_PRINTSCREEN, kAlt}, kNothing, kNothing},
     {"Pause", {SDL_SCANCODE_PAUSE}, kNothing, kNothing},
     {"Ctrl+Alt+Del", {SDL_SCANCODE_DELETE, kCtrl | kAlt}, kNothing, kNothing},
     {"Alt+keypad 6", {SDL_SCANCODE_KP_6, kAlt | kNum, SDLK_UNKNOWN, "6"}, kNothing, kNothing},
-    {"a character no US key types", {SDL_SCANCODE_2, 0, SDLK_UNKNOWN, "\xC3\xA9"}, kNothing, kNothing},
     // Characters follow the user's layout; Ctrl and Alt with a letter take the layout's letter,
     // other keys go by their place.
     {"'@' typed with AltGr", {SDL_SCANCODE_Q, KMOD_MODE, SDLK_q, "@"}, 0x0340, 0x0340},
     // SDL reports AltGr as right Alt: the text it types tells the two apart.
     {"AltGr+Q types @ (German layout)", {SDL_SCANCODE_Q, KMOD_RALT, SDLK_q, "@"}, 0x0340, 0x0340},
     {"AltGr+7 types { (German layout)", {SDL_SCANCODE_7, KMOD_RALT, SDLK_7, "{"}, 0x1A7B, 0x1A7B},
-    {"AltGr+E types the euro sign", {SDL_SCANCODE_E, KMOD_RALT, SDLK_e, "\xE2\x82\xAC"}, kNothing, kNothing},
     {"AltGr+2 types ~ (French layout)", {SDL_SCANCODE_2, KMOD_RALT, SDLK_UNKNOWN, "~"}, 0x297E, 0x297E},
     {"Ctrl+A where the layout has A at Q", {SDL_SCANCODE_Q, kCtrl, SDLK_a}, 0x1E01, 0x1E01},
     {"Alt+1 where the layout types & there", {SDL_SCANCODE_1, kAlt, SDLK_AMPERSAND, "&"}, 0x7800, 0x7800},
     {"Caps Lock typed A", {SDL_SCANCODE_A, KMOD_CAPS, SDLK_a, "A"}, 0x1E41, 0x1E41},
+    // Characters no US key types: code page 437 with the scan code of the key pressed.
+    {"French \u00E9 (the US 2 key)", {SDL_SCANCODE_2, 0, 0xE9, "\xC3\xA9"}, 0x0382, 0x0382},
+    {"French \u00E8", {SDL_SCANCODE_7, 0, 0xE8, "\xC3\xA8"}, 0x088A, 0x088A},
+    {"French \u00E7", {SDL_SCANCODE_9, 0, 0xE7, "\xC3\xA7"}, 0x0A87, 0x0A87},
+    {"French \u00E0", {SDL_SCANCODE_0, 0, 0xE0, "\xC3\xA0"}, 0x0B85, 0x0B85},
+    {"French \u00A7 (Shift+!)", {SDL_SCANCODE_SLASH, kShift, '!', "\xC2\xA7"}, 0x3515, 0x3515},
+    {"German \u00E4", {SDL_SCANCODE_APOSTROPHE, 0, 0xE4, "\xC3\xA4"}, 0x2884, 0x2884},
+    {"German \u00D6", {SDL_SCANCODE_SEMICOLON, kShift, 0xF6, "\xC3\x96"}, 0x2799, 0x2799},
+    {"German \u00FC", {SDL_SCANCODE_LEFTBRACKET, 0, 0xFC, "\xC3\xBC"}, 0x1A81, 0x1A81},
+    {"German \u00DF", {SDL_SCANCODE_MINUS, 0, 0xDF, "\xC3\x9F"}, 0x0CE1, 0x0CE1},
+    {"German \u00B0 (Shift+^)", {SDL_SCANCODE_GRAVE, kShift, SDLK_CARET, "\xC2\xB0"}, 0x29F8, 0x29F8},
+    {"Spanish \u00F1", {SDL_SCANCODE_SEMICOLON, 0, 0xF1, "\xC3\xB1"}, 0x27A4, 0x27A4},
+    {"Swedish \u00E5", {SDL_SCANCODE_LEFTBRACKET, 0, 0xE5, "\xC3\xA5"}, 0x1A86, 0x1A86},
+    {"the euro sign, which code page 437 lacks (AltGr+E)",
+     {SDL_SCANCODE_E, KMOD_RALT, SDLK_e, "\xE2\x82\xAC", kAltGr}, 0x123F, 0x123F},
+    // The X server tells AltGr's characters from Alt by what the key types without AltGr.
+    {"Spanish AltGr+2 types @", {SDL_SCANCODE_2, KMOD_RALT, SDLK_2, "@", kAltGr}, 0x0340, 0x0340},
+    {"French AltGr+3 types #", {SDL_SCANCODE_3, KMOD_RALT, SDLK_QUOTEDBL, "#", kAltGr}, 0x0423,
+     0x0423},
+    {"Swedish AltGr+4 types $", {SDL_SCANCODE_4, KMOD_RALT, SDLK_4, "$", kAltGr}, 0x0524, 0x0524},
+    {"Spanish AltGr+[ types [", {SDL_SCANCODE_LEFTBRACKET, KMOD_RALT, SDLK_UNKNOWN, "[", kAltGr},
+     0x1A5B, 0x1A5B},
+    {"US right Alt (Alt for the X server)+X", {SDL_SCANCODE_X, KMOD_RALT, SDLK_x, "x", KeyPressFacts{{.alt = true}}},
+     0x2D00, 0x2D00},
+    {"French AltGr+Q types the key's own a", {SDL_SCANCODE_Q, KMOD_RALT, SDLK_a, "a", KeyPressFacts{{.alt = true}, true, true}},
+     0x1E00, 0x1E00},
+    {"French AltGr+Q, no text", {SDL_SCANCODE_Q, KMOD_RALT, SDLK_a, nullptr, kAltGr}, 0x1E00, 0x1E00},
+    // The shift keys and Num Lock as the X server had them with the press hold over SDL's.
+    {"keypad 7, Num Lock on for the X server", {SDL_SCANCODE_KP_7, 0, SDLK_UNKNOWN, "7", KeyPressFacts{{.num_lock = true}}},
+     0x4737, 0x4737},
+    {"keypad 7, Num Lock off for the X server", {SDL_SCANCODE_KP_7, kNum, SDLK_UNKNOWN, nullptr, KeyPressFacts{}},
+     0x4700, 0x4700},
+    {"a key SDL thinks is pressed with right Alt, which the X server had let go",
+     {SDL_SCANCODE_SEMICOLON, KMOD_RALT, SDLK_UNKNOWN, "\xC3\xB1", KeyPressFacts{}}, 0x27A4, 0x27A4},
+    {"Ctrl+C, Ctrl held for the X server only", {SDL_SCANCODE_C, 0, SDLK_c, nullptr, KeyPressFacts{{.ctrl = true}}},
+     0x2E03, 0x2E03},
 };
 
 TEST(WindowKeys, EveryKeyReadsAsAnAtBiosGivesIt) {
@@ -339,6 +380,40 @@ TEST(WindowKeys, AltWithKeypadDigitsTypesACharacterByItsNumber) {
       EXPECT_EQ(hex(int16(m, 0x00).ax()), hex(c.stored));
     }
   }
+}
+
+// A dead key types nothing; the character it makes with the next key is stored with that key's
+// scan code. Text that comes with no key pressed takes scan code 0.
+TEST(WindowKeys, ComposedCharactersTakeTheScanCodeOfTheLastKey) {
+  WindowKeys keys;
+  Machine m;
+  press(keys, m, {SDL_SCANCODE_LEFTBRACKET, 0, SDLK_UNKNOWN});           // French dead ^
+  press(keys, m, {SDL_SCANCODE_Q, 0, SDLK_a, "\xC3\xA2"});              // a: \u00E2
+  press(keys, m, {SDL_SCANCODE_LEFTBRACKET, kShift, SDLK_UNKNOWN});      // dead diaeresis
+  press(keys, m, {SDL_SCANCODE_E, kShift, SDLK_e, "\xC3\x8B"});         // Shift+E: \u00CB, not in 437
+  press(keys, m, {SDL_SCANCODE_F1});
+  std::vector<Keystroke> typed;
+  keys.text("\xC3\xBC\xFF", typed);  // an input method's \u00FC, then a stray byte
+  press_all(m, typed);
+  std::vector<std::string> got;
+  while (const auto k = m.keyboard.pop()) got.push_back(hex(*k));
+  EXPECT_EQ(got, (std::vector<std::string>{"1083", "123F", "3B00", "0081", "003F"}));
+}
+
+// A press that an input method takes (a dead key) comes without the display's facts; SDL's own
+// state may then be wrong (it reads the keyboard as it is when the window takes the focus in,
+// with older keys still queued). The state the display's last key event left holds instead.
+TEST(WindowKeys, APressWithoutFactsHasTheStateTheDisplaysLastKeyEventLeft) {
+  WindowKeys keys;
+  Machine m;
+  keys.display_state(KeyPressFacts{});
+  press(keys, m, {SDL_SCANCODE_LEFTBRACKET, KMOD_RALT, SDLK_UNKNOWN});  // a dead key, SDL saying right Alt
+  press(keys, m, {SDL_SCANCODE_Q, KMOD_RALT, SDLK_a, "\xC3\xA2"});
+  keys.display_state(KeyPressFacts{{.ctrl = true}});
+  press(keys, m, {SDL_SCANCODE_LEFTBRACKET, 0, SDLK_UNKNOWN});  // Ctrl held: Ctrl+[
+  std::vector<std::string> got;
+  while (const auto k = m.keyboard.pop()) got.push_back(hex(*k));
+  EXPECT_EQ(got, (std::vector<std::string>{"1083", "1A1B"}));
 }
 
 TEST(WindowKeys, TextAfterAKeyTakenFromItsPressIsNotTypedTwice) {
