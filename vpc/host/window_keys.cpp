@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "vpc/core/code_page_437.h"
-
 #include "vpc/host/keys.h"
 
 namespace vpc::host {
@@ -21,8 +20,11 @@ bool types_text(SDL_Scancode sc) {
 char32_t next_code_point(const unsigned char*& p) {
   const unsigned char b = *p++;
   if (b < 0x80) return b;
-  const int more = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-  if (more < 0 || b >= 0xF5) return 0xFFFD;
+  int more = -1;  // the continuation bytes that follow
+  if (b >= 0xC2 && b <= 0xDF) more = 1;
+  else if (b >= 0xE0 && b <= 0xEF) more = 2;
+  else if (b >= 0xF0 && b <= 0xF4) more = 3;
+  if (more < 0) return 0xFFFD;
   char32_t c = b & (0x3F >> more);
   for (int i = 0; i < more; ++i) {
     if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
