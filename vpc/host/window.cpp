@@ -1,6 +1,7 @@
 #include "vpc/host/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,7 +85,10 @@ class WindowHost final : public Host {
     }
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+      x11_before_destroying(window_);
+      SDL_DestroyWindow(window_);
+    }
     SDL_Quit();
   }
 
@@ -96,6 +100,12 @@ class WindowHost final : public Host {
     if (!x11_open_guarded([](void* self) { static_cast<WindowHost*>(self)->open_video(); }, this)) {
       // The display went away while the window opened: the outputs are opened as for any run,
       // which then ends at its first step, paced by nothing but the wall clock meanwhile.
+      pacer_ = std::make_unique<WallPacer>(&wall_now);
+      return "";
+    }
+    // Likewise for a window destroyed by another client as it opened: the run ends at its first
+    // step, as when the window is closed.
+    if (x11_window_gone()) {
       pacer_ = std::make_unique<WallPacer>(&wall_now);
       return "";
     }
@@ -137,13 +147,22 @@ class WindowHost final : public Host {
     }
   }
 
-  // The run ends with the display it shows on: its files are completed as at any other end,
-  // and the program ends with the status of an output that cannot be written.
+  // The run ends with the display it shows on, lost or reporting an error of its own: its files
+  // are completed as at any other end, and the program ends with the status of an output that
+  // cannot be written. A window destroyed by another client ends it as a closed one does.
   void check_display(Machine& m) {
-    if (!x11_display_lost()) return;
-    char line[200];
-    std::snprintf(line, sizeof line, "the display %s was lost at %.2f s of virtual time; the run ends there",
-                  x11_lost_display_name().c_str(), static_cast<double>(m.now()) / kNsPerSecond);
+    if (x11_display_lost()) end_by_display(m, x11_lost_display_name(), "was lost");
+    if (x11_window_gone()) throw HostStop{0};
+    const std::string error = x11_display_error();
+    if (!error.empty()) end_by_display(m, x11_error_display_name(), "reported " + error);
+  }
+
+  // "the display :0 `what` at 73.42 s of virtual time; the run ends there", said and noted as
+  // the end's reason.
+  [[noreturn]] void end_by_display(Machine& m, const std::string& display, const std::string& what) {
+    char line[400];
+    std::snprintf(line, sizeof line, "the display %s %s at %.2f s of virtual time; the run ends there", display.c_str(),
+                  what.c_str(), static_cast<double>(m.now()) / kNsPerSecond);
     note_end_reason(line);
     say_line(name_, line);
     throw HostStop{kUsageStatus};
@@ -207,6 +226,7 @@ class WindowHost final : public Host {
       open_error_ = cannot_open();
       return;
     }
+    x11_watch_window(window_);
     // SDL's software renderer, drawing into the window's own X image: the picture is a raster
     // of about 330x260, which the processor scales at any window size with ease. An OpenGL
     // renderer runs driver threads on the display's connection, and these fault when the
@@ -219,6 +239,8 @@ class WindowHost final : public Host {
       return;
     }
     x11_survive_lost_display(window_);
+    // Nothing is drawn into a window found gone already.
+    if (x11_window_gone()) return;
     fit_frame(false);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -298,12 +320,21 @@ class WindowHost final : public Host {
         case SDL_TEXTINPUT:
           keys_.text(e.text.text, typed);
           break;
+        case SDL_SYSWMEVENT:
+          take_window_system_event(e.syswm);
+          break;
         default: break;
       }
       press_typed();
     }
     keys_.flush(typed);
     press_typed();
+  }
+
+  // One of the X events SDL passes on: the window destroyed by another client ends the run as a
+  // closed window does.
+  static void take_window_system_event(const SDL_SysWMEvent& e) {
+    if (x11_window_event(e.msg)) throw HostStop{0};
   }
 
   std::string open_audio() {
