@@ -1,6 +1,7 @@
 #include "vpc/host/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,7 +87,10 @@ class WindowHost final : public Host {
     }
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+      x11_before_destroying(window_);
+      SDL_DestroyWindow(window_);
+    }
     SDL_Quit();
   }
 
@@ -101,6 +105,12 @@ class WindowHost final : public Host {
       pacer_ = std::make_unique<WallPacer>(&wall_now);
       return "";
     }
+    // Likewise for a window destroyed by another client as it opened: the run ends at its first
+    // step, as when the window is closed.
+    if (x11_window_gone()) {
+      pacer_ = std::make_unique<WallPacer>(&wall_now);
+      return "";
+    }
     if (!open_error_.empty()) return open_error_;
     // Without a sound device the window still runs, paced by the wall clock, without sound.
     audio_note_ = open_audio();
@@ -112,8 +122,6 @@ class WindowHost final : public Host {
       SDL_SetWindowTitle(window_, (std::string(name) + " (no sound)").c_str());
     }
     SDL_StartTextInput();
-    // The raw events, for what the display says of each key press (x11_keys.h).
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return "";
   }
 
@@ -141,13 +149,22 @@ class WindowHost final : public Host {
     }
   }
 
-  // The run ends with the display it shows on: its files are completed as at any other end,
-  // and the program ends with the status of an output that cannot be written.
+  // The run ends with the display it shows on, lost or reporting an error of its own: its files
+  // are completed as at any other end, and the program ends with the status of an output that
+  // cannot be written. A window destroyed by another client ends it as a closed one does.
   void check_display(Machine& m) {
-    if (!x11_display_lost()) return;
-    char line[200];
-    std::snprintf(line, sizeof line, "the display %s was lost at %.2f s of virtual time; the run ends there",
-                  x11_lost_display_name().c_str(), static_cast<double>(m.now()) / kNsPerSecond);
+    if (x11_display_lost()) end_by_display(m, x11_lost_display_name(), "was lost");
+    if (x11_window_gone()) throw HostStop{0};
+    const std::string error = x11_display_error();
+    if (!error.empty()) end_by_display(m, x11_error_display_name(), "reported " + error);
+  }
+
+  // "the display :0 `what` at 73.42 s of virtual time; the run ends there", said and noted as
+  // the end's reason.
+  [[noreturn]] void end_by_display(Machine& m, const std::string& display, const std::string& what) {
+    char line[400];
+    std::snprintf(line, sizeof line, "the display %s %s at %.2f s of virtual time; the run ends there", display.c_str(),
+                  what.c_str(), static_cast<double>(m.now()) / kNsPerSecond);
     note_end_reason(line);
     say_line(name_, line);
     throw HostStop{kUsageStatus};
@@ -211,6 +228,7 @@ class WindowHost final : public Host {
       open_error_ = cannot_open();
       return;
     }
+    x11_watch_window(window_);
     // SDL's software renderer, drawing into the window's own X image: the picture is a raster
     // of about 330x260, which the processor scales at any window size with ease. An OpenGL
     // renderer runs driver threads on the display's connection, and these fault when the
@@ -223,6 +241,8 @@ class WindowHost final : public Host {
       return;
     }
     x11_survive_lost_display(window_);
+    // Nothing is drawn into a window found gone already.
+    if (x11_window_gone()) return;
     fit_frame(false);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -304,6 +324,7 @@ class WindowHost final : public Host {
     };
     while (poll_event(e)) {
       if (e.type == SDL_SYSWMEVENT) {
+        take_window_system_event(e.syswm);
         done_with_facts();
         facts = key_event_facts(*e.syswm.msg);
         continue;
@@ -331,6 +352,12 @@ class WindowHost final : public Host {
     }
     keys_.flush(typed);
     press_typed();
+  }
+
+  // One of the X events SDL passes on: the window destroyed by another client ends the run as a
+  // closed window does.
+  static void take_window_system_event(const SDL_SysWMEvent& e) {
+    if (x11_window_event(e.msg)) throw HostStop{0};
   }
 
   std::string open_audio() {

@@ -3,9 +3,10 @@
 // sound card (without a sound device, at the wall clock's, and the sound is dropped); the frame
 // shown is the newest one whose virtual time is not later than the sound being heard
 // (pacing.h, frame_queue.h), inside its overscan border and at 4:3 (window_raster.h), in a
-// window that fits the screen with its frame; keys go to the BIOS buffer; closing the window
-// ends the run with status 0, and a lost display with kUsageStatus and a line that says so. It
-// writes the same outputs as the headless host (host.h: PNG, WAV, log).
+// window that fits the screen with its frame; keys go to the BIOS buffer; closing the window,
+// or another client destroying it, ends the run with status 0, and a lost display or an X
+// protocol error with kUsageStatus and a line that says so. It writes the same outputs as the
+// headless host (host.h: PNG, WAV, log).
 #pragma once
 #include <memory>
 #include <string>

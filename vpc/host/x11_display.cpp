@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 
 #include <atomic>
@@ -20,6 +21,14 @@ char g_lost_name[sizeof X11Screen::name] = "";
 // Where a connection lost during the window's opening, or during a guarded call of the running
 // window, goes back to; null at other times.
 std::jmp_buf* g_guard = nullptr;
+
+// The program's window (its X id), whether another client has destroyed it, and the first
+// protocol error that was not about that: what it was and on which display.
+std::atomic<unsigned long> g_window{0};
+std::atomic<bool> g_window_gone{false};
+std::atomic<bool> g_failed{false};
+char g_error[256] = "";
+char g_error_name[sizeof X11Screen::name] = "";
 
 // The display's name into `to`, cut short to fit and always ended.
 void copy_name(Display* d, char (&to)[sizeof X11Screen::name]) {
@@ -48,6 +57,54 @@ int note_io_error(Display* d) {
   return 0;
 }
 void keep_running(Display*, void*) {}
+
+// The name of the extension whose requests have the major opcode `major` on `d`, among those
+// Xlib has set up on that connection (an extension's request is only made after that), or null.
+const char* extension_name(Display* d, int major) {
+  for (const _XExtension* e = d->ext_procs; e; e = e->next)
+    if (e->codes.major_opcode == major) return e->name;
+  return nullptr;
+}
+
+// "BadPixmap (invalid Pixmap parameter) for X_FreePixmap": the error's text and the request's
+// name as Xlib's error database has them, an extension's request without one by its extension
+// and minor opcode. Only local tables are read: no request goes to the display.
+void describe(Display* d, const XErrorEvent& e, char (&out)[sizeof g_error]) {
+  char what[96] = "";
+  XGetErrorText(d, e.error_code, what, sizeof what);
+  char key[80];
+  char request[96] = "";
+  const char* extension = e.request_code >= 128 ? extension_name(d, e.request_code) : nullptr;
+  if (e.request_code < 128)
+    std::snprintf(key, sizeof key, "%d", e.request_code);
+  else
+    std::snprintf(key, sizeof key, "%s.%d", extension ? extension : "", e.minor_code);
+  if (e.request_code < 128 || extension) XGetErrorDatabaseText(d, "XRequest", key, "", request, sizeof request);
+  if (!*request) {
+    if (extension)
+      std::snprintf(request, sizeof request, "%s request %d", extension, e.minor_code);
+    else
+      std::snprintf(request, sizeof request, "request %d.%d", e.request_code, e.minor_code);
+  }
+  std::snprintf(out, sizeof out, "%s for %s", what, request);
+}
+
+// Xlib calls the error handler from inside the call that read the error off the connection,
+// which it then goes on with: the handler only takes note (it may make no request of the
+// display, nor leave the call), and the window host ends the run at its next step.
+int note_protocol_error(Display* d, XErrorEvent* e) {
+  const X11Error error{e->error_code, e->request_code, e->minor_code, e->resourceid};
+  if (x11_error_is_window_gone(error, g_window.load(), g_window_gone.load())) {
+    g_window_gone.store(true);
+    return 0;
+  }
+  if (!g_failed.load()) {
+    describe(d, *e, g_error);
+    copy_name(d, g_error_name);
+    g_failed.store(true);
+  }
+  return 0;
+}
 
 Display* x11_display(SDL_Window* window) {
   if (!window) return nullptr;
@@ -126,7 +183,15 @@ bool x11_visual_for_deep_colour(SDL_Window* window, char (&id)[24]) {
 bool x11_open_guarded(void (*open)(void* context), void* context) {
   g_lost.store(false);
   g_lost_name[0] = '\0';
+  g_window.store(0);
+  g_window_gone.store(false);
+  g_failed.store(false);
+  g_error[0] = '\0';
   XSetIOErrorHandler(note_io_error);
+  // SDL's video puts in its own error handler as it opens, which ends in the one it found, and
+  // puts that one back as it closes: the errors of the closing, a window already gone among
+  // them, are taken in here too.
+  XSetErrorHandler(note_protocol_error);
   return x11_guarded(open, context);
 }
 
@@ -150,5 +215,49 @@ void x11_survive_lost_display(SDL_Window* window) {
 bool x11_display_lost() { return g_lost.load(); }
 
 std::string x11_lost_display_name() { return g_lost_name; }
+
+bool x11_error_is_window_gone(const X11Error& error, unsigned long window, bool gone) {
+  if (window == 0) return false;
+  return gone || (error.resource == window && (error.error_code == BadWindow || error.error_code == BadDrawable));
+}
+
+void x11_watch_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  g_window.store(info.info.x11.window);
+  // In place of SDL's handler, which only passes an error on to Xlib's default after putting
+  // back a changed display mode (the window changes none).
+  XSetErrorHandler(note_protocol_error);
+  // SDL's window-system events carry the X events: the window's DestroyNotify among them,
+  // and each key event with the state it was pressed in (x11_keys.h).
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool x11_window_event(const SDL_SysWMmsg* msg) {
+  if (msg && msg->subsystem == SDL_SYSWM_X11) {
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type == DestroyNotify && g_window.load() != 0 && e.xdestroywindow.window == g_window.load())
+      g_window_gone.store(true);
+  }
+  return g_window_gone.load();
+}
+
+bool x11_window_gone() { return g_window_gone.load(); }
+
+void x11_before_destroying(SDL_Window* window) {
+  if (!g_window_gone.load() || g_lost.load()) return;
+  Display* d = x11_display(window);
+  if (!d) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = d;
+  unmapped.xunmap.event = unmapped.xunmap.window = g_window.load();
+  XPutBackEvent(d, &unmapped);
+}
+
+std::string x11_display_error() { return g_failed.load() ? g_error : ""; }
+
+std::string x11_error_display_name() { return g_failed.load() ? g_error_name : ""; }
 
 }  // namespace vpc::host

@@ -1,11 +1,13 @@
 // What the window host asks of the X display under its SDL window: the display's name, whether
-// its screen has the colours the window needs, and a lost connection noted for the run to end
-// by its own path. Xlib's default on a lost connection prints two lines and ends the process
-// with status 1, leaving the run's files as they were at the last virtual second.
+// its screen has the colours the window needs, and a lost connection, a window destroyed by
+// another client and the display's protocol errors noted for the run to end by its own path.
+// Xlib's default on a lost connection or a protocol error prints its report and ends the
+// process with status 1, leaving the run's files as they were at the last virtual second.
 #pragma once
 #include <string>
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 
 namespace vpc::host {
 
@@ -59,5 +61,50 @@ void x11_survive_lost_display(SDL_Window* window);
 // True once a connection to an X display broke, and the name of the display it was to (":0").
 bool x11_display_lost();
 std::string x11_lost_display_name();
+
+// An X protocol error as the server reported it, in plain data.
+struct X11Error {
+  int error_code = 0;          // BadWindow, BadDrawable, ... or an extension's error
+  int request_code = 0;        // the major opcode of the failed request
+  int minor_code = 0;          // its minor opcode, for an extension's request
+  unsigned long resource = 0;  // the id the error is about, where it names one
+};
+
+// True when `error` comes of the X window `window` being gone: it names that window, or the
+// drawable it is, as a window or drawable that no longer exists; or the window is known to be
+// gone already (`gone`). Once another client destroys the program's window, SDL's requests on
+// it fail (its input extension's, the image put into it) until SDL has taken in the
+// destruction, and so do requests made with what the failed ones gave back (a parent window of
+// 0). Any other error is the display's own.
+bool x11_error_is_window_gone(const X11Error& error, unsigned long window, bool gone);
+
+// `window` is the program's window from now on: its DestroyNotify (x11_window_event()), or an
+// X error that finds it gone (x11_error_is_window_gone()), makes x11_window_gone() true; the
+// errors of SDL's requests from then on are taken as that too. Any other protocol error on the
+// program's connections to X no longer ends the process through Xlib's default handler: the
+// first one is noted (x11_display_error()) and the request that failed returns. Nothing is
+// done when the window is not on X. The error handler is also set by x11_open_guarded(), before
+// SDL's video opens, so that SDL puts it back when its video closes.
+void x11_watch_window(SDL_Window* window);
+
+// Takes in one of SDL's window-system events (SDL_SYSWMEVENT): the DestroyNotify of the
+// program's window notes it as gone. True when the window is gone, by this event or before.
+bool x11_window_event(const SDL_SysWMmsg* msg);
+
+// True once the program's window was destroyed by another client (x11_watch_window()).
+bool x11_window_gone();
+
+// To be called before SDL destroys `window`, the program's: where it is gone, SDL's destroying
+// of it, which hides a window it takes for shown and then waits for the X server to report it
+// unmapped, finds that report waiting. A window that no longer exists is never unmapped again:
+// the server's report of its end came before, and SDL may have taken it in and then taken the
+// window for shown again (from a window manager's word on its state). Does nothing otherwise.
+void x11_before_destroying(SDL_Window* window);
+
+// The first X protocol error not about the window being gone since the window began opening,
+// as one phrase ("BadPixmap (invalid Pixmap parameter) for X_FreePixmap"), or "" when there
+// was none; and the name of the display that reported it.
+std::string x11_display_error();
+std::string x11_error_display_name();
 
 }  // namespace vpc::host
