@@ -78,10 +78,11 @@ export PATH="$d/bin:$PATH" STUB_DIR="$d"
 : >"$d/log"
 
 wait_line='Waiting for another build or test run in build/ to finish...'
-# until_found FILE TEXT: waits (20 s at most) until FILE holds the line TEXT.
+# until_found FILE TEXT: waits (a minute at most, which only a run that hangs takes on a loaded
+# machine) until FILE holds the line TEXT.
 until_found() {
   local i
-  for ((i = 0; i < 400; i++)); do
+  for ((i = 0; i < 1200; i++)); do
     grep -qxF "$2" "$1" 2>/dev/null && return 0
     sleep 0.05
   done
