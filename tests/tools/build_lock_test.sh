@@ -78,10 +78,11 @@ export PATH="$d/bin:$PATH" STUB_DIR="$d"
 : >"$d/log"
 
 wait_line='Waiting for another build or test run in build/ to finish...'
-# until_found FILE TEXT: waits (20 s at most) until FILE holds the line TEXT.
+# until_found FILE TEXT: waits (a minute at most, which only a run that hangs takes on a loaded
+# machine) until FILE holds the line TEXT.
 until_found() {
   local i
-  for ((i = 0; i < 400; i++)); do
+  for ((i = 0; i < 1200; i++)); do
     grep -qxF "$2" "$1" 2>/dev/null && return 0
     sleep 0.05
   done
@@ -144,8 +145,16 @@ pids+=("$p")
 until_found "$d/p.err" "$wait_line"
 rm "$d/hold-cmake"
 until_found "$d/log" "start tests build"
-sleep 0.5
-[ "$(grep -c '^start configure build$' "$d/log")" -eq 1 ] || fail "./play configured build/ under ./test's tests"
+# Once ./test's tests run, ./play is seen still waiting for the lock (its flock asleep in the
+# lock's wait), or else it took the lock under the tests and configures.
+for ((i = 0; i < 1200; i++)); do
+  [ "$(grep -c '^start configure build$' "$d/log")" -eq 1 ] || fail "./play configured build/ under ./test's tests"
+  for f in $(pgrep -P "$p" -x flock); do
+    grep -q lock "/proc/$f/wchan" 2>/dev/null && break 2
+  done
+  sleep 0.05
+done
+[ "$i" -lt 1200 ] || fail "./play beside ./test's tests is not seen waiting for the lock"
 rm "$d/hold-ctest"
 wait "$p" || fail "./play beside ./test ends with $?: $(cat "$d/p.err")"
 wait "$t" || fail "./test beside ./play ends with $?: $(cat "$d/t.out" "$d/t.err")"

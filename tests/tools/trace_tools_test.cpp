@@ -140,10 +140,10 @@ class TraceTools : public testing::Test {
 
 int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
-// Waits (20 s at the most) until `done` holds, looking often: some of the states waited for last
-// only milliseconds.
+// Waits (a minute at the most, which only a tool that hangs takes on however loaded a machine)
+// until `done` holds, looking often: some of the states waited for last only milliseconds.
 bool eventually(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -151,13 +151,13 @@ bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// The first line read from `fd` (20 s at the most), without its newline; what came before the
-// end of the stream or the time limit otherwise.
+// The first line read from `fd` (a minute at the most), without its newline; what came before
+// the end of the stream or the time limit otherwise.
 std::string read_line(int fd) {
   std::string line;
   char c = 0;
   pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, 20000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  while (::poll(&p, 1, 60000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
   return line;
 }
 

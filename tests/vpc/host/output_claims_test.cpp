@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::eventually;
 using testing::expect_exact_wav;
 using testing::expect_index_lists_the_frames_on_disk;
 using testing::kIndexHeader;
@@ -69,6 +70,12 @@ pid_t start_long_run(const fs::path& dir, std::vector<std::string> args) {
   argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
+}
+
+// Ends a run that start_long_run() started, at once, for a test that gives up on it.
+void end_run(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 // A reader of the fifo `path`, there before any writer (opened without waiting for one, as
@@ -187,7 +194,7 @@ TEST(OutputClaims, ARefusedRunLeavesEveryFileAsItWas) {
       EXPECT_EQ(write(writer, "next", 4), 4);
       close(writer);
     }
-    for (int i = 0; i < 2000 && !reader->ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(eventually([&] { return reader->ended(); })) << "the reader never saw the end of the stream";
     EXPECT_TRUE(reader->stream_ended());
     EXPECT_EQ(reader->got(), "next");
   }
@@ -298,10 +305,11 @@ TEST(OutputClaims, ASecondRunOntoTheOutputsOfARunStillGoingIsRefused) {
   const pid_t first = start_long_run(dir, {"--frames", "F", "--wav", "a.wav", "--log", "a.log"});
   ASSERT_GE(first, 0);
   // The first run has begun once its WAV holds more than its header and its tenth frame is written.
-  for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44 &&
-                                fs::exists(dir / "F/frame_000010.png"));
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::error_code ec;
+  if (!eventually([&] { return fs::file_size(dir / "a.wav", ec) > 44 && !ec && fs::exists(dir / "F/frame_000010.png"); })) {
+    end_run(first);
+    FAIL() << "the first run never began";
+  }
   const std::string frame_10 = slurp(dir / "F/frame_000010.png");
   const std::string in_frame_dir =
       " lies in the directory " + fs::canonical(dir / "F").string() + ", which is in use by another process\n";
@@ -444,9 +452,13 @@ TEST(OutputClaims, AFifoOrADirectoryAnotherRunWritesInIsRefused) {
   const pid_t first =
       start_long_run(dir, {"--wav", "ff", "--log", "G/frame_000001.png", "--frames", "H/frame_000300.png"});
   ASSERT_GE(first, 0);
-  for (int i = 0; i < 2000 && !(fs::exists(dir / "G/frame_000001.png") && fs::file_size(dir / "G/frame_000001.png") > 0);
-       ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The first run has begun once its log holds a line.
+  std::error_code ec;
+  if (!eventually([&] { return fs::file_size(dir / "G/frame_000001.png", ec) > 0 && !ec; })) {
+    end_run(first);
+    reader.join();
+    FAIL() << "the first run never began";
+  }
   const struct {
     const char* args;
     const char* message;
@@ -538,7 +550,7 @@ TEST(OutputClaims, AStopBeforeTheFifosAreOpenedLeavesThemUnopened) {
   ASSERT_GE(writer, 0);
   EXPECT_EQ(write(writer, "next", 4), 4);
   close(writer);
-  for (int i = 0; i < 2000 && !reader.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(eventually([&] { return reader.ended(); })) << "the reader never saw the end of the stream";
   EXPECT_EQ(reader.got(), "next");
 }
 
@@ -566,10 +578,12 @@ TEST(OutputClaims, ARunWritesItsNewFilesUnderTheirNames) {
   const fs::path dir = temp_dir("claims_named");
   const pid_t run = start_long_run(dir, {"--frames", "F", "--wav", "a.wav", "--log", "a.log"});
   ASSERT_GE(run, 0);
-  for (int i = 0; i < 2000 && !(fs::exists(dir / "a.wav") && fs::file_size(dir / "a.wav") > 44); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::set<std::string> open_files;
   std::error_code ec;
+  if (!eventually([&] { return fs::file_size(dir / "a.wav", ec) > 44 && !ec; })) {
+    end_run(run);
+    FAIL() << "the run never began";
+  }
+  std::set<std::string> open_files;
   for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(run) + "/fd", ec))
     open_files.insert(fs::read_symlink(e.path(), ec).string());
   kill(run, SIGTERM);

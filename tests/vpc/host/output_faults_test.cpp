@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::eventually;
 using testing::expect_exact_wav;
 using testing::header_of;
 using testing::slurp;
@@ -95,15 +97,6 @@ Child start(const std::vector<std::string>& argv, const fs::path& err, int out =
     _exit(127);
   }
   return c;
-}
-
-// Waits (10 s at the most) until `done` holds.
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
 }
 
 // The lines of frames.tsv after its header, each with its PNG: every PNG of the directory is
@@ -474,14 +467,44 @@ TEST(OutputFaults, AWavOnAPipeOrAFifoIsAStream) {
 // waits for a stream's reader).
 std::string wait_channel(pid_t pid) { return slurp("/proc/" + std::to_string(pid) + "/wchan"); }
 
-// The child's status once it ends; a child still running after 20 s (a hang) is killed and the
-// test fails.
+// True when the process `pid` waits for room in the pipe or fifo that the test's descriptor
+// `fd` is an end of: it sleeps in poll(), and it holds a description of the stream of its own,
+// opened non-blocking for writing, as the programs open every stream they write (those it
+// inherited from the test are blocking, or open for reading).
+bool waits_for_room(pid_t pid, int fd) {
+  struct stat stream {};
+  if (fstat(fd, &stream) != 0 || !wait_channel(pid).starts_with("poll")) return false;
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(proc / "fd", ec)) {
+    struct stat st {};
+    if (stat(entry.path().c_str(), &st) != 0 || st.st_dev != stream.st_dev || st.st_ino != stream.st_ino) continue;
+    std::istringstream info(slurp(proc / "fdinfo" / entry.path().filename()));
+    for (std::string field; info >> field;) {
+      if (field != "flags:") continue;
+      unsigned long flags = 0;
+      info >> std::oct >> flags;
+      if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_NONBLOCK) != 0) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+// Waits until `c` waits for room in the stream of the test's descriptor `fd` (waits_for_room());
+// a child that never gets there is killed, and false returned.
+bool held_at_write(const Child& c, int fd) {
+  if (eventually([&] { return waits_for_room(c.pid, fd); })) return true;
+  kill(c.pid, SIGKILL);
+  waitpid(c.pid, nullptr, 0);
+  return false;
+}
+
+// The child's status once it ends; a child still running after a minute (a hang) is killed
+// and the test fails.
 int wait_guarded(const Child& c) {
   int raw = 0;
-  for (int i = 0; i < 4000; ++i) {
-    if (waitpid(c.pid, &raw, WNOHANG) == c.pid) return raw;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (eventually([&] { return waitpid(c.pid, &raw, WNOHANG) == c.pid; })) return raw;
   kill(c.pid, SIGKILL);
   waitpid(c.pid, &raw, 0);
   ADD_FAILURE() << "the program did not end";
@@ -565,7 +588,7 @@ TEST(OutputFaults, AStopSignalCutsAStreamWhoseReaderTakesNothing) {
     close(p[1]);
     // The program is held once the pipe is full: it waits in poll() for room, and what the pipe
     // holds then is all the stream gets.
-    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    ASSERT_TRUE(held_at_write(child, p[0])) << "the run never waited for room in its standard output";
     int queued = 0;
     ASSERT_EQ(ioctl(p[0], FIONREAD, &queued), 0);
     const auto stopped_at = stop(child);
@@ -655,7 +678,7 @@ TEST(OutputFaults, AStopSignalWhileTheLogsLastLinesWaitForTheirReader) {
     // waits is the last, after the exit line.
     const Child child = start(
         {kXmshow, "--headless", "--seconds", "0.5", "--wav", (dir / "a.wav").string(), "--log", fifo}, dir / "err");
-    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    ASSERT_TRUE(held_at_write(child, reader)) << "the run never waited for room in its log's fifo";
     const auto stopped_at = stop(child);
     std::string bytes;
     int raw = 0;
@@ -732,12 +755,17 @@ TEST(OutputFaults, AStopSignalEndsARunWhoseStandardStreamIsStalled) {
     // Standard error on the full pipe is reached through the test's own descriptor of it.
     const Child child = c.on_stdout ? start(argv, dir / "err", p[1]) : start(argv, "/dev/fd/" + std::to_string(p[1]));
     close(p[1]);
-    EXPECT_TRUE(eventually([&] { return wait_channel(child.pid).starts_with("poll"); })) << wait_channel(child.pid);
+    ASSERT_TRUE(held_at_write(child, p[0])) << "the run never waited for room in its full standard stream";
     // Held there a while: the log's exit line shows that the run has not gone on meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int raw = wait_after_stop(child, stop(child));
+    // What reached the stream besides the filler: nothing, the stream having had no room.
+    const std::string stream = read_all(p[0]);
     close(p[0]);
-    ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw);
+    const std::string said = stream.substr(std::min(stream.size(), stream.find_first_not_of('x')));
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exited with " << WEXITSTATUS(raw) << ", having said: " << said
+                                  << "\nthe log:\n" << slurp(log);
+    EXPECT_EQ(said, "");
     EXPECT_EQ(WTERMSIG(raw), SIGTERM);
     if (c.ends == kStopped) {
       EXPECT_EQ(child.errors(), "");

@@ -347,20 +347,19 @@ Ended run_and_end(const std::string& name, const char* seconds, int sig, bool cl
   Ended e;
   bool ended = false;
   if (sig != 0) {
-    // The run is well into its fourth second of sound, or has ended on its own.
+    // The run is well into its fourth second of sound, or has ended on its own; a run that gets
+    // nowhere in a minute is ended outright.
     char sink[4096];
     std::error_code ec;
-    while (fs::file_size(wav, ec) < 44 + 3 * kWavSecond + 8192 || ec) {
+    const bool went_on = vpc::host::testing::eventually([&] {
       if (!close_stdout)
         while (read(out[0], sink, sizeof sink) > 0) {
         }
-      if (waitpid(pid, &e.raw, WNOHANG) == pid) {
-        ended = true;
-        break;
-      }
-      usleep(5000);
-    }
-    if (!ended) kill(pid, sig);
+      ended = waitpid(pid, &e.raw, WNOHANG) == pid;
+      return ended || (fs::file_size(wav, ec) >= 44 + 3 * kWavSecond + 8192 && !ec);
+    });
+    EXPECT_TRUE(went_on) << "the run got nowhere";
+    if (!ended) kill(pid, went_on ? sig : SIGKILL);
   }
   if (!close_stdout) {
     fcntl(out[0], F_SETFL, 0);

@@ -46,11 +46,19 @@ class SignalAtEndHost final : public Host {
   int sig_;
 };
 
+// Installs the program's handlers as a program started from a terminal gets them, whatever
+// this test was started with: a shell starts a background job with SIGINT ignored, and a
+// signal the program finds ignored stays ignored.
+void catch_stop_signals_as_from_a_terminal() {
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+  catch_stop_signals();
+}
+
 // Runs an idle program to its run limit, with `at_end` raised in end() and `after` raised once
 // the run has returned, then ends as the program does: by the noted signal, or with the status.
 // It exits with 98 instead when the log's exit line or the run's status says otherwise.
 [[noreturn]] void run_and_end(const fs::path& log, int at_end, int after) {
-  catch_stop_signals();
+  catch_stop_signals_as_from_a_terminal();
   HostOptions o;
   o.headless = true;
   o.run_limit = 100 * kNsPerMs;
@@ -75,7 +83,7 @@ class SignalAtEndHost final : public Host {
 // begin, an earlier log stays as it was and the new WAV is taken away; the program ends by the
 // signal. It exits with 98 instead when the run began or changed a file.
 [[noreturn]] void stop_while_holding(const fs::path& dir) {
-  catch_stop_signals();
+  catch_stop_signals_as_from_a_terminal();
   std::raise(SIGTERM);
   HostOptions o;
   o.headless = true;

@@ -32,8 +32,10 @@ class XServer {
   ~XServer() { stop(); }
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
+  // Stops the server; only in the process that started it: a child forked by the test that
+  // exits through exit() destroys its copy of the test's servers without ending them.
   void stop() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && owner_ == getpid()) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
@@ -91,6 +93,7 @@ class XServer {
   }
 
   pid_t pid_ = -1;
+  pid_t owner_ = getpid();  // the process that started the server
   std::string display_;
 };
 
