@@ -79,17 +79,14 @@ class WindowHost final : public Host {
   explicit WindowHost(const HostOptions& opts) : Host(opts) {}
   ~WindowHost() override {
     if (audio_) SDL_CloseAudioDevice(audio_);
+    // The video closes as a guarded call: a display lost as it closes, after the run's end, cuts
+    // the closing short, where SDL would otherwise wait for ever for the window's unmapping.
+    if (!x11_display_lost()) x11_guarded([](void* self) { static_cast<WindowHost*>(self)->close_video(); }, this);
     // On a lost display SDL's video is left as it is: closing it would talk to the display
     // again, and Xlib ends the process when it closes a broken connection.
     if (x11_display_lost()) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
-    }
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) {
-      x11_before_destroying(window_);
-      SDL_DestroyWindow(window_);
     }
     SDL_Quit();
   }
@@ -184,6 +181,21 @@ class WindowHost final : public Host {
     check_display(m);
     if (!frame_fitted_) fit_frame(true);
     present();
+  }
+
+  // Destroys the texture, the renderer and the window, and closes SDL's video. Run under
+  // x11_guarded(), as open_video() is.
+  void close_video() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+      x11_before_destroying(window_);
+      SDL_DestroyWindow(window_);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   // SDL's video, the window and its renderer, or why not in open_error_. Run under
